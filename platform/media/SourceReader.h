@@ -1,0 +1,71 @@
+#pragma once
+// Reads a local movie: lists its streams in file order, describes their native
+// types, decodes and converts to a requested output type, and hands out one
+// sample at a time.
+
+#include "platform/media/Attributes.h"
+#include "platform/media/MediaSample.h"
+#include "platform/media/MediaType.h"
+
+#include <memory>
+#include <string>
+
+// Stream selectors.
+constexpr uint32_t MF_SOURCE_READER_FIRST_VIDEO_STREAM = 0xFFFFFFFC;
+constexpr uint32_t MF_SOURCE_READER_FIRST_AUDIO_STREAM = 0xFFFFFFFD;
+constexpr uint32_t MF_SOURCE_READER_ANY_STREAM = 0xFFFFFFFE;
+constexpr uint32_t MF_SOURCE_READER_ALL_STREAMS = 0xFFFFFFFE;
+constexpr uint32_t MF_SOURCE_READER_MEDIASOURCE = 0xFFFFFFFF;
+
+// Stream flags reported by ReadSample.
+constexpr uint32_t MF_SOURCE_READERF_ERROR = 0x1;
+constexpr uint32_t MF_SOURCE_READERF_ENDOFSTREAM = 0x2;
+constexpr uint32_t MF_SOURCE_READERF_NEWSTREAM = 0x4;
+constexpr uint32_t MF_SOURCE_READERF_NATIVEMEDIATYPECHANGED = 0x10;
+constexpr uint32_t MF_SOURCE_READERF_CURRENTMEDIATYPECHANGED = 0x20;
+constexpr uint32_t MF_SOURCE_READERF_STREAMTICK = 0x100;
+
+class SourceReader {
+public:
+    // Opens `path` as a local file. `attributes` may be null; it may carry
+    // MF_SOURCE_READER_ENABLE_VIDEO_PROCESSING and MF_SOURCE_READER_D3D_MANAGER.
+    static HRESULT CreateFromURL(const std::string& path, const Attributes* attributes,
+                                 std::shared_ptr<SourceReader>* reader);
+
+    ~SourceReader();
+    SourceReader(const SourceReader&) = delete;
+    SourceReader& operator=(const SourceReader&) = delete;
+
+    // The stream's native (encoded) type; MF_E_NO_MORE_TYPES past type index 0,
+    // MF_E_INVALIDSTREAMNUMBER past the last stream.
+    HRESULT GetNativeMediaType(uint32_t streamIndex, uint32_t typeIndex,
+                               std::shared_ptr<MediaType>* type);
+    // The type samples are delivered in: the native type until one is set.
+    HRESULT GetCurrentMediaType(uint32_t streamIndex, std::shared_ptr<MediaType>* type);
+    // Asks for decoded output; only MF_MT_MAJOR_TYPE and MF_MT_SUBTYPE are read.
+    // Video: RGB32 or NV12. Audio: PCM (16-bit interleaved at the stream's rate
+    // and channel count).
+    HRESULT SetCurrentMediaType(uint32_t streamIndex, const MediaType& type);
+    HRESULT SetStreamSelection(uint32_t streamIndex, bool selected);
+    HRESULT GetStreamSelection(uint32_t streamIndex, bool* selected);
+
+    // Reads the next sample of one stream, or with MF_SOURCE_READER_ANY_STREAM
+    // of any selected stream in file order. End of stream is a read with the
+    // ENDOFSTREAM flag and no sample. `sample` may come back null.
+    HRESULT ReadSample(uint32_t streamIndex, uint32_t controlFlags, uint32_t* actualStreamIndex,
+                       uint32_t* streamFlags, int64_t* timestamp,
+                       std::shared_ptr<MediaSample>* sample);
+    // Seeks in 100-ns units; 0 makes the next read give the first frame again.
+    HRESULT SetCurrentPosition(int64_t position);
+    // MF_PD_DURATION (UINT64, 100-ns) of MF_SOURCE_READER_MEDIASOURCE.
+    HRESULT GetPresentationAttribute(uint32_t streamIndex, const GUID& key, AttributeValue* value);
+
+    struct Impl;
+
+private:
+    explicit SourceReader(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+HRESULT MFCreateSourceReaderFromURL(const std::string& path, const Attributes* attributes,
+                                    std::shared_ptr<SourceReader>* reader);

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the normal build, then
+# the tests marked for AddressSanitizer and ThreadSanitizer in builds of their own.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install.sh"
+BUILD_DIR="$root/build" "$root/scripts/build.sh" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+source "$root/scripts/test-env.sh"
+pivora_start_services
+
+jobs=$(nproc)
+status=0
+ctest --test-dir "$root/build" --output-on-failure -j "$jobs" || status=1
+
+for sanitizer in address thread; do
+  dir="$root/build-$sanitizer"
+  BUILD_DIR="$dir" BUILD_TARGET="sanitized_tests" "$root/scripts/build.sh" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPIVORA_SANITIZE=$sanitizer -DPIVORA_BUILD_BENCH=OFF
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" -L "^$sanitizer\$" || status=1
+done
+exit $status

@@ -1,0 +1,103 @@
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace testsupport {
+
+namespace {
+std::filesystem::path FixtureFolder()
+{
+    const char* folder = std::getenv("PIVORA_FIXTURE_DIR");
+    std::filesystem::path path = folder != nullptr ? folder : "fixtures";
+    std::filesystem::create_directories(path);
+    return path;
+}
+} // namespace
+
+std::string ShellQuote(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "'";
+}
+
+int RunCommand(const std::string& command, std::string* output)
+{
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return -1;
+    }
+    std::array<char, 4096> chunk {};
+    std::string text;
+    size_t n = 0;
+    while ((n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0) {
+        text.append(chunk.data(), n);
+    }
+    const int status = ::pclose(pipe);
+    if (output != nullptr) {
+        *output = std::move(text);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Fixture(const std::string& name, const std::string& ffmpegArgs)
+{
+    const std::filesystem::path path = FixtureFolder() / name;
+    if (std::filesystem::exists(path)) {
+        return path.string();
+    }
+    // Made under a unique name and renamed, so tests running in parallel never
+    // see a half-written fixture.
+    const std::filesystem::path partial =
+        path.parent_path() / (".part-" + std::to_string(::getpid()) + "-" + name);
+    const std::string command = "ffmpeg -nostdin -y -hide_banner -loglevel error " + ffmpegArgs +
+                                " " + ShellQuote(partial.string()) + " 2>&1";
+    std::string output;
+    const int status = RunCommand(command, &output);
+    if (status != 0) {
+        ADD_FAILURE() << "ffmpeg failed to make fixture " << name << ": " << output;
+        std::filesystem::remove(partial);
+        return {};
+    }
+    std::filesystem::rename(partial, path);
+    return path.string();
+}
+
+TempDir::TempDir()
+{
+    std::string pattern = (std::filesystem::current_path() / "tmp-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        ADD_FAILURE() << "mkdtemp failed";
+    }
+    path_ = pattern;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace testsupport

@@ -1,0 +1,38 @@
+#pragma once
+// Shared test helpers: fixture movies made by the ffmpeg command-line tool
+// (cached in the build tree), commands, and temporary folders.
+
+#include <filesystem>
+#include <string>
+
+namespace testsupport {
+
+// Makes (once) and returns the path of a fixture movie named `name` in the
+// build tree's fixture folder, produced by `ffmpeg -y <ffmpegArgs> <path>`.
+// Returns an empty string (and records a test failure) when ffmpeg fails.
+std::string Fixture(const std::string& name, const std::string& ffmpegArgs);
+
+// Runs a shell command; returns its exit status and puts its standard output in `output`.
+int RunCommand(const std::string& command, std::string* output = nullptr);
+
+// A new empty folder under the build tree, removed when the object goes away.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Quotes a string for the shell.
+std::string ShellQuote(const std::string& text);
+
+// The whole content of a file ("" when it cannot be read).
+std::string ReadFile(const std::string& path);
+
+} // namespace testsupport

@@ -1,0 +1,185 @@
+#include "util/Utils.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+const char* const kMonthNames[13] = {"",    "Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+namespace {
+
+std::atomic<ErrorBoxPresenter> g_errorBoxPresenter{nullptr};
+
+size_t CountCodePoints(const char* text, size_t bytes)
+{
+    size_t count = 0;
+    for (size_t i = 0; i < bytes; ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+// Formats into `out`; false when the text has more than maxChars code points.
+bool FormatLimited(std::string& out, size_t maxChars, const char* format, va_list args)
+{
+    // A code point takes at most 4 bytes in UTF-8.
+    out.resize(maxChars * 4 + 1);
+    va_list copy;
+    va_copy(copy, args);
+    const int written = std::vsnprintf(out.data(), out.size(), format, copy);
+    va_end(copy);
+    if (written < 0 || static_cast<size_t>(written) >= out.size()) {
+        return false;
+    }
+    out.resize(static_cast<size_t>(written));
+    return CountCodePoints(out.data(), out.size()) <= maxChars;
+}
+
+void WriteAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
+// Opens the log for appending, creating its folder; -1 on failure.
+int OpenLogFile()
+{
+    const std::string path = LogFilePath();
+    if (path.empty()) {
+        return -1;
+    }
+    const std::string folder = path.substr(0, path.find_last_of('/'));
+    // Create each missing folder level (XDG_STATE_HOME may not exist yet).
+    for (size_t pos = 1; pos <= folder.size(); ++pos) {
+        if (pos == folder.size() || folder[pos] == '/') {
+            const std::string level = folder.substr(0, pos);
+            if (::mkdir(level.c_str(), 0700) != 0 && errno != EEXIST) {
+                return -1;
+            }
+        }
+    }
+    return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+}
+
+} // namespace
+
+std::string LogFilePath()
+{
+    const char* state = std::getenv("XDG_STATE_HOME");
+    std::string base;
+    if (state != nullptr && state[0] == '/') {
+        base = state;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (home == nullptr || home[0] == '\0') {
+            return {};
+        }
+        base = std::string(home) + "/.local/state";
+    }
+    return base + "/Pivora/log.txt";
+}
+
+void LogMessage(const char* format, ...)
+{
+    std::string text;
+    va_list args;
+    va_start(args, format);
+    const bool fits = FormatLimited(text, kLogTextMaxChars, format, args);
+    va_end(args);
+    if (!fits) {
+        return;
+    }
+    WriteAll(STDERR_FILENO, text.data(), text.size());
+
+    const int fd = OpenLogFile();
+    if (fd < 0) {
+        return;
+    }
+    // The lock makes the empty-file check and the write one step, so exactly
+    // one writer puts the byte-order mark at the start of a new file.
+    ::flock(fd, LOCK_EX);
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_size == 0) {
+        text.insert(0, "\xEF\xBB\xBF");
+    }
+    WriteAll(fd, text.data(), text.size());
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
+}
+
+void SetErrorBoxPresenter(ErrorBoxPresenter presenter)
+{
+    g_errorBoxPresenter.store(presenter);
+}
+
+void ShowErrorBox(const char* format, ...)
+{
+    std::string text;
+    va_list args;
+    va_start(args, format);
+    const bool fits = FormatLimited(text, kErrorBoxTextMaxChars, format, args);
+    va_end(args);
+    if (!fits) {
+        return;
+    }
+    if (const ErrorBoxPresenter presenter = g_errorBoxPresenter.load()) {
+        presenter(text.c_str());
+    } else if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr &&
+               QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        QMessageBox box(QMessageBox::Critical, QString(), QString::fromUtf8(text.c_str()),
+                        QMessageBox::Ok);
+        box.exec();
+    }
+    WriteAll(STDERR_FILENO, text.data(), text.size());
+}
+
+void LogTimeStampedLine(const char* label)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&now, &local);
+    LogMessage("%s - %02d:%02d:%02d %d %s %d\n", label, local.tm_hour, local.tm_min,
+               local.tm_sec, local.tm_mday, kMonthNames[local.tm_mon + 1],
+               local.tm_year + 1900);
+}
+
+namespace detail {
+
+void LogConditionFailed(const char* condition, std::string_view file, int line)
+{
+    LogMessage("##%s## FAILED %.*s:%d\n", condition, static_cast<int>(file.size()),
+               file.data(), line);
+}
+
+void LogHResultFailed(HRESULT hr, std::string_view file, int line)
+{
+    LogMessage("FAILED: hr=0x%x %.*s:%d\n", static_cast<unsigned>(hr),
+               static_cast<int>(file.size()), file.data(), line);
+}
+
+} // namespace detail
