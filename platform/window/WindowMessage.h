@@ -8,6 +8,11 @@ using WPARAM = uintptr_t;
 using LPARAM = intptr_t;
 using LRESULT = intptr_t;
 
+// A window is the Qt widget that receives the program's messages; its handle is
+// a plain pointer, checked for liveness wherever a message is posted to it.
+class MessageWindow;
+using HWND = MessageWindow*;
+
 struct WindowMessage {
     UINT msg = 0;
     WPARAM wParam = 0;
