@@ -1,0 +1,34 @@
+#pragma once
+// Copies one movie into a new MP4 file with the picture turned by the job's
+// rotation: reads video as RGB32 and sound as PCM, turns every frame, passes
+// the sound through the audio processor, and writes H.264 and AAC.
+// One transcoder serves one job and lives on that job's worker thread only.
+
+#include "transcode/TranscodeJob.h"
+#include "util/Utils.h"
+
+#include <cstdint>
+#include <memory>
+
+class RotationTranscoder {
+public:
+    // Does no work; `job` is not owned and must outlive the transcoder.
+    explicit RotationTranscoder(TranscodeJob* job);
+    // A transcoder destroyed before its writer finalised removes the partial
+    // temporary file and leaves any existing output untouched.
+    ~RotationTranscoder();
+    RotationTranscoder(const RotationTranscoder&) = delete;
+    RotationTranscoder& operator=(const RotationTranscoder&) = delete;
+
+    // Opens the movie and prepares the writer; called once, before ProcessSample.
+    HRESULT Initialize();
+    // Reads, converts and writes one sample. S_OK means call again unless
+    // GetProgress() is 1000; a failure means the save failed.
+    HRESULT ProcessSample();
+    // Per mille done: 0 before the first sample, 1..999 while writing, 1000 once finalised.
+    uint32_t GetProgress() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
