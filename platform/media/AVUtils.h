@@ -1,0 +1,87 @@
+#pragma once
+// FFmpeg glue shared by the reader and the writer: owning pointers for every
+// libav object, failure codes that keep FFmpeg's own number, and the YUV colour
+// rule both sides follow so a rotated copy keeps its colours.
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/frame.h>
+#include <libavutil/pixfmt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include "platform/media/MediaGuids.h"
+#include "util/Utils.h"
+
+#include <memory>
+#include <string>
+#include <type_traits>
+
+// Calls the libav free function `f`, whether it takes the object or its address.
+template <typename F, F f>
+struct AVDeleter {
+    template <typename T>
+    void operator()(T* object) const
+    {
+        if constexpr (std::is_invocable_v<F, T**>) {
+            f(&object);
+        } else {
+            f(object);
+        }
+    }
+};
+
+// An input context from avformat_open_input.
+using AVFormatInputPtr =
+    std::unique_ptr<AVFormatContext, AVDeleter<decltype(&avformat_close_input), &avformat_close_input>>;
+// An output context from avformat_alloc_output_context2 (its pb is closed separately).
+using AVFormatOutputPtr =
+    std::unique_ptr<AVFormatContext, AVDeleter<decltype(&avformat_free_context), &avformat_free_context>>;
+using AVCodecContextPtr =
+    std::unique_ptr<AVCodecContext, AVDeleter<decltype(&avcodec_free_context), &avcodec_free_context>>;
+using AVFramePtr = std::unique_ptr<AVFrame, AVDeleter<decltype(&av_frame_free), &av_frame_free>>;
+using AVPacketPtr = std::unique_ptr<AVPacket, AVDeleter<decltype(&av_packet_free), &av_packet_free>>;
+using SwsContextPtr = std::unique_ptr<SwsContext, AVDeleter<decltype(&sws_freeContext), &sws_freeContext>>;
+using SwrContextPtr = std::unique_ptr<SwrContext, AVDeleter<decltype(&swr_free), &swr_free>>;
+using AVIOContextPtr = std::unique_ptr<AVIOContext, AVDeleter<decltype(&avio_closep), &avio_closep>>;
+
+// FFmpeg's text for an error code ("Invalid data found when processing input").
+std::string AVErrorText(int averror);
+
+// Logs "FFmpeg <what> failed: <text> (<code>)" once and returns the code as an
+// HRESULT (HResultFromAVError). Use where the failure happens, then pass it up.
+HRESULT AVFailure(int averror, const char* what);
+
+// S_OK for a non-negative libav result, else AVFailure. Meant for GUARD_HR:
+//   GUARD_HR(AVCheck(avcodec_open2(ctx, codec, nullptr), "avcodec_open2"));
+inline HRESULT AVCheck(int result, const char* what)
+{
+    return result >= 0 ? S_OK : AVFailure(result, what);
+}
+
+// The YUV matrix and range a decoded picture is converted with.
+struct YuvColour {
+    MFVideoTransferMatrix matrix = MFVideoTransferMatrix_BT601;
+    MFNominalRange range = MFNominalRange_16_235;
+};
+
+// The colour rule: the picture's own tags where it has them; untagged pictures
+// use BT.709 from 720 lines up and BT.601 below, limited range unless tagged
+// (or stored, as yuvj formats are) full.
+YuvColour ChooseYuvColour(AVColorSpace colorspace, AVColorRange range, AVPixelFormat format,
+                          int height);
+YuvColour ChooseYuvColour(const AVFrame& frame);
+
+// swscale's coefficient table for a matrix (for sws_setColorspaceDetails).
+const int* SwsCoefficients(MFVideoTransferMatrix matrix);
+// 1 for full range, 0 for limited (sws_setColorspaceDetails's range arguments).
+int SwsRange(MFNominalRange range);
+// The tags to put on encoded pictures made with this matrix and range.
+AVColorSpace AVColorSpaceFor(MFVideoTransferMatrix matrix);
+AVColorRange AVColorRangeFor(MFNominalRange range);
+
+// Sets the YUV side of `context` to the matrix and range, RGB side to full range.
+// `yuvIsSource` says which side of the conversion is YUV.
+HRESULT SetSwsColour(SwsContext* context, const YuvColour& colour, bool yuvIsSource);
