@@ -50,3 +50,25 @@ constexpr int GetXLParam(LPARAM lParam) { return static_cast<int16_t>(static_cas
 constexpr int GetYLParam(LPARAM lParam) { return static_cast<int16_t>((static_cast<uint32_t>(lParam) >> 16) & 0xFFFF); }
 constexpr uint16_t LoWord(uintptr_t value) { return static_cast<uint16_t>(value & 0xFFFF); }
 constexpr uint16_t HiWord(uintptr_t value) { return static_cast<uint16_t>((value >> 16) & 0xFFFF); }
+
+// Rectangle and point in device pixels of a window's client area.
+struct RECT {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+};
+struct POINT {
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
+// Key and button state carried in the low word of mouse messages' wParam.
+constexpr uint16_t MK_LBUTTON = 0x0001;
+constexpr uint16_t MK_RBUTTON = 0x0002;
+constexpr uint16_t MK_SHIFT = 0x0004;
+constexpr uint16_t MK_CONTROL = 0x0008;
+constexpr uint16_t MK_MBUTTON = 0x0010;
+
+// One wheel notch.
+constexpr int WHEEL_DELTA = 120;
