@@ -1,5 +1,6 @@
 #include "app/AboutBox.h"
 #include "app/MainFrame.h"
+#include "ui/D2DManager.h"
 
 #include "tests/app/DesktopDriver.h"
 #include "tests/support/TestSupport.h"
@@ -90,11 +91,15 @@ TEST_F(MainFrameTest, ClosingIsHandedOnAndTheFrameStays)
 TEST(AboutBoxTest, ShowsIconNameAndTwoLinesAndClosesWithOkOrEscape)
 {
     desktopdriver::Application();
+    // Start-up makes the program's pictures available.
+    CreateSharedDrawingResources();
     QWidget owner;
     owner.show();
     AboutBox box(&owner);
     EXPECT_EQ(box.windowTitle(), "About Pivora");
-    ASSERT_NE(box.findChild<QLabel*>("icon161"), nullptr);
+    const auto* icon = box.findChild<QLabel*>("icon161");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_FALSE(icon->pixmap().isNull());
     QStringList texts;
     for (const QLabel* label : box.findChildren<QLabel*>()) {
         if (!label->text().isEmpty()) {
