@@ -6,8 +6,15 @@
 #include <cstdint>
 #include <string>
 
+// The next number of the process-wide job counter: 0 first, then 1, 2, ...
+// Numbers are never reused. Any thread.
+uint32_t NextTranscodeJobId();
+
 struct TranscodeJob {
-    uint32_t id = 0;          // unique for the whole run, never reused
+    TranscodeJob() = default;
+    TranscodeJob(std::string inputPath, std::string outputPath, int rotation);
+
+    uint32_t id = NextTranscodeJobId(); // unique for the whole run, never reused
     std::string inputPath;    // UTF-8
     std::string outputPath;   // UTF-8
     int rotation = 0;         // clockwise quarter turns, 0..3

@@ -1,0 +1,106 @@
+#include "transcode/TranscodeJobRunner.h"
+
+#include "platform/window/WindowApi.h"
+#include "transcode/RotationTranscoder.h"
+
+#include <chrono>
+#include <system_error>
+
+namespace {
+
+int64_t TickCountMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+constexpr uint32_t kProgressComplete = 1000;
+
+} // namespace
+
+TranscodeJobRunner::TranscodeJobRunner(TranscodeJob* job, HWND notifyWindow)
+    : notifyWindow_(notifyWindow), job_(job)
+{
+}
+
+TranscodeJobRunner::~TranscodeJobRunner()
+{
+    RequestCancel();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+HRESULT TranscodeJobRunner::Start()
+{
+    GUARD_CONDITION(job_ != nullptr, E_POINTER);
+    // std::thread reports a thread it cannot create only by throwing.
+    try {
+        thread_ = std::thread(&TranscodeJobRunner::Run, this);
+    } catch (const std::system_error& error) {
+        const HRESULT hr = error.code().value() == EAGAIN ? E_OUTOFMEMORY : E_FAIL;
+        LogMessage("Cannot start the transcode thread: %s\n", error.what());
+        GUARD_HR(hr);
+    }
+    return S_OK;
+}
+
+void TranscodeJobRunner::RequestCancel()
+{
+    const std::lock_guard lock(cancelMutex_);
+    cancelRequested_ = true;
+}
+
+bool TranscodeJobRunner::IsCancelRequested()
+{
+    const std::lock_guard lock(cancelMutex_);
+    return cancelRequested_;
+}
+
+void TranscodeJobRunner::Post(UINT msg, WPARAM wParam) const
+{
+    // The job list may be gone with its window; then no one is listening.
+    PostMessage(notifyWindow_, msg, wParam, reinterpret_cast<LPARAM>(job_));
+}
+
+void TranscodeJobRunner::Run()
+{
+    LogMessage("New transcode starting:\n");
+    LogMessage("Input: %s\n", job_->inputPath.c_str());
+    LogMessage("Output: %s\n", job_->outputPath.c_str());
+    LogMessage("Rotation: %d\n", job_->rotation);
+
+    RotationTranscoder transcoder(job_);
+    const HRESULT initHr = transcoder.Initialize();
+    if (FAILED(initHr)) {
+        LogMessage("Failed to initialize transcode\n");
+        Post(MSG_TRANSCODE_FAILED, 0);
+        LOG_HR_FAILED(initHr);
+        Post(MSG_TRANSCODE_COMPLETE, 0);
+        return;
+    }
+
+    uint32_t reported = 1;
+    Post(MSG_TRANSCODE_PROGRESS, reported);
+    const int64_t start = TickCountMs();
+    uint32_t progress = 0;
+    do {
+        if (IsCancelRequested()) {
+            break;
+        }
+        if (FAILED(transcoder.ProcessSample())) {
+            Post(MSG_TRANSCODE_FAILED, 0);
+            break;
+        }
+        progress = transcoder.GetProgress();
+        if (progress > reported) {
+            reported = progress;
+            Post(MSG_TRANSCODE_PROGRESS, reported);
+        }
+    } while (progress < kProgressComplete);
+
+    LogMessage("Trancode finished took %lld ms\n", static_cast<long long>(TickCountMs() - start));
+    Post(MSG_TRANSCODE_COMPLETE, 0);
+    // The transcoder goes with this frame; unfinished output is removed by it.
+}

@@ -1,0 +1,40 @@
+#pragma once
+// Carries out one save on a worker thread of its own. It reports only by
+// posting MSG_TRANSCODE_PROGRESS (rising per mille), MSG_TRANSCODE_FAILED and,
+// always last, MSG_TRANSCODE_COMPLETE to its window, each with the job record
+// in lParam. The job list makes, starts, cancels and destroys runners on the
+// window thread.
+
+#include "platform/window/WindowMessage.h"
+#include "transcode/TranscodeJob.h"
+#include "util/EventSource.h"
+#include "util/Utils.h"
+
+#include <mutex>
+#include <thread>
+
+class TranscodeJobRunner : public EventSource {
+public:
+    // No thread yet. `job` is not owned and must outlive the runner.
+    TranscodeJobRunner(TranscodeJob* job, HWND notifyWindow);
+    // Cancels, then waits for the worker to end.
+    ~TranscodeJobRunner();
+    TranscodeJobRunner(const TranscodeJobRunner&) = delete;
+    TranscodeJobRunner& operator=(const TranscodeJobRunner&) = delete;
+
+    // Starts the worker; called once. A failure when no thread can be made.
+    HRESULT Start();
+    // Any thread. The worker stops before its next sample.
+    void RequestCancel();
+
+private:
+    void Run();
+    bool IsCancelRequested();
+    void Post(UINT msg, WPARAM wParam) const;
+
+    HWND notifyWindow_;
+    TranscodeJob* job_;
+    std::mutex cancelMutex_;
+    bool cancelRequested_ = false; // guarded by cancelMutex_
+    std::thread thread_;
+};
