@@ -2,44 +2,10 @@
 
 #include "tests/support/TestSupport.h"
 
-#include <QElapsedTimer>
-#include <QThread>
-
 #include <atomic>
 #include <thread>
 
 namespace desktopdriver {
-
-QApplication& Application()
-{
-    static int argc = 1;
-    static char name[] = "pivora";
-    static char* argv[] = {name, nullptr};
-    static QApplication* application = new QApplication(argc, argv);
-    return *application;
-}
-
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
-{
-    Application();
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeout.count()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
-void PumpFor(std::chrono::milliseconds duration)
-{
-    QElapsedTimer timer;
-    timer.start();
-    PumpUntil([&] { return timer.elapsed() >= duration.count(); }, duration * 2);
-}
 
 int RunWhilePumping(const std::string& command, std::string* output)
 {
@@ -50,7 +16,7 @@ int RunWhilePumping(const std::string& command, std::string* output)
         status = testsupport::RunCommand(command, &text);
         finished = true;
     });
-    PumpUntil([&] { return finished.load(); }, std::chrono::seconds(60));
+    testsupport::PumpEventsUntil([&] { return finished.load(); }, std::chrono::seconds(60));
     runner.join();
     if (output != nullptr) {
         *output = text;
@@ -75,7 +41,7 @@ bool PressKeys(const std::string& title, const std::string& keys)
         return false;
     }
     const bool pressed = Xdo("key --delay 30 " + keys) == 0;
-    PumpFor(std::chrono::milliseconds(100));
+    testsupport::PumpEventsFor(std::chrono::milliseconds(100));
     return pressed;
 }
 
@@ -83,7 +49,7 @@ bool ClickAt(int screenX, int screenY)
 {
     const bool clicked =
         Xdo("mousemove --sync " + std::to_string(screenX) + " " + std::to_string(screenY) + " click 1") == 0;
-    PumpFor(std::chrono::milliseconds(100));
+    testsupport::PumpEventsFor(std::chrono::milliseconds(100));
     return clicked;
 }
 

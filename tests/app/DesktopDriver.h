@@ -2,21 +2,11 @@
 // Drives the real X display the way a user does, with xdotool, while the
 // window thread keeps handling events (dialogs run their own loops meanwhile).
 
-#include <QApplication>
+#include "tests/support/EventLoop.h"
 
-#include <chrono>
-#include <functional>
 #include <string>
 
 namespace desktopdriver {
-
-// The process's QApplication on this thread, made on first use, never destroyed.
-QApplication& Application();
-
-// Runs the event loop until `done` is true (true) or the timeout passes (false).
-bool PumpUntil(const std::function<bool()>& done,
-               std::chrono::milliseconds timeout = std::chrono::seconds(20));
-void PumpFor(std::chrono::milliseconds duration);
 
 // Runs a shell command on another thread while this one handles events;
 // returns its exit status.

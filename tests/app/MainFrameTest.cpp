@@ -23,7 +23,7 @@ class MainFrameTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        desktopdriver::Application();
+        testsupport::Application();
         auto* client = new QWidget;
         frame = std::make_unique<MainFrame>(client, QSize(651, 381),
                                             MainFrame::Callbacks {
@@ -46,7 +46,7 @@ TEST_F(MainFrameTest, ClientKeepsItsFixedSizeAndTheFrameCannotBeResized)
     EXPECT_EQ(frame->centralWidget()->size(), QSize(651, 381));
     EXPECT_EQ(frame->minimumSize(), frame->maximumSize());
     frame->resize(900, 700);
-    desktopdriver::PumpFor(std::chrono::milliseconds(100));
+    testsupport::PumpEventsFor(std::chrono::milliseconds(100));
     EXPECT_EQ(frame->centralWidget()->size(), QSize(651, 381));
     // The client starts below the menu bar.
     EXPECT_GE(frame->centralWidget()->y(), frame->menuBar()->height());
@@ -71,7 +71,7 @@ TEST_F(MainFrameTest, EveryAcceleratorAndMenuItemDeliversItsCommand)
     for (const auto& c : cases) {
         commands.clear();
         ASSERT_TRUE(PressKeys("Pivora", c.keys));
-        ASSERT_TRUE(desktopdriver::PumpUntil([&] { return !commands.empty(); },
+        ASSERT_TRUE(testsupport::PumpEventsUntil([&] { return !commands.empty(); },
                                              std::chrono::seconds(5)))
             << c.keys;
         EXPECT_EQ(commands, std::vector<uint16_t> {c.command}) << c.keys;
@@ -85,12 +85,12 @@ TEST_F(MainFrameTest, ClosingIsHandedOnAndTheFrameStays)
     EXPECT_TRUE(frame->isVisible());
     const int before = moves;
     frame->move(frame->pos() + QPoint(20, 10));
-    ASSERT_TRUE(desktopdriver::PumpUntil([&] { return moves > before; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(testsupport::PumpEventsUntil([&] { return moves > before; }, std::chrono::seconds(5)));
 }
 
 TEST(AboutBoxTest, ShowsIconNameAndTwoLinesAndClosesWithOkOrEscape)
 {
-    desktopdriver::Application();
+    testsupport::Application();
     // Start-up makes the program's pictures available.
     CreateSharedDrawingResources();
     QWidget owner;
