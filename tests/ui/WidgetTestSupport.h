@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QImage>
 
+#include <ostream>
 #include <string>
 
 namespace widgettest {
@@ -23,3 +24,9 @@ QImage BlankImage(int width, int height, QColor fill = Qt::white);
 QColor At(const QImage& image, int x, int y);
 
 } // namespace widgettest
+
+// Readable colours in test failures.
+inline void PrintTo(const QColor& color, std::ostream* out)
+{
+    *out << "rgb(" << color.red() << ", " << color.green() << ", " << color.blue() << ")";
+}

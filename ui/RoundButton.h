@@ -1,0 +1,44 @@
+#pragma once
+// A self-drawn button of the main window: a rounded face with an outline and a
+// picture, lighter while the pointer is over it, faded when disabled.
+
+#include "ui/ClickableRegion.h"
+#include "ui/EventHandler.h"
+#include "ui/Paintable.h"
+
+#include <cstdint>
+#include <functional>
+
+class RoundButton : public EventHandler, public Paintable {
+public:
+    // Geometry in pixels; the picture is the PNG resource `imageId`, drawn
+    // `imageSize` pixels square in the middle of the button.
+    RoundButton(HWND ownerWindow, float x, float y, float width, float height, std::function<void()> onClick,
+                float imageSize, bool enabled, uint16_t imageId);
+    ~RoundButton() override = default;
+    RoundButton(const RoundButton&) = delete;
+    RoundButton& operator=(const RoundButton&) = delete;
+
+    // Asks for a repaint of the main window whenever the look changed.
+    bool HandleMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
+    void Paint(QPainter& renderTarget) override;
+
+    void SetEnabled(bool enable);
+    // The caller asks for the repaint.
+    void SetImage(uint16_t id);
+
+    bool IsEnabled() const { return enabled; }
+    uint16_t ImageId() const { return imageId; }
+    const ClickableRegion& Region() const { return region; }
+
+private:
+    ClickableRegion region;
+    HWND ownerWindow;
+    float x;
+    float y;
+    float width;
+    float height;
+    float imageSize;
+    bool enabled;
+    uint16_t imageId;
+};
