@@ -2,6 +2,7 @@
 // An ordered, thread-safe attribute store keyed by GUID. Media types, reader and
 // writer settings and samples all describe themselves with one.
 
+#include "platform/media/AttributeValue.h"
 #include "platform/media/Guid.h"
 #include "util/Utils.h"
 
@@ -12,10 +13,6 @@
 #include <variant>
 #include <vector>
 
-// One attribute value: UINT32, UINT64, double, GUID, UTF-8 string, byte blob or
-// a shared object.
-using AttributeValue = std::variant<std::monostate, uint32_t, uint64_t, double, GUID,
-                                    std::string, std::vector<uint8_t>, std::shared_ptr<void>>;
 
 // Variant type numbers of the values, as the media type dump prints them.
 enum VarType : uint16_t {
