@@ -119,6 +119,7 @@ void LogHResultFailed(HRESULT hr, std::string_view file, int line);
 // Media type dump and media utilities.
 
 #include "platform/media/AttributeValue.h"
+#include "platform/window/WindowMessage.h" // RECT
 
 #include <memory>
 
@@ -145,13 +146,6 @@ struct MFVideoArea {
     SIZE Area;
 };
 static_assert(sizeof(MFVideoArea) == 16, "MFVideoArea is stored as a 16-byte blob");
-
-struct RECT {
-    int32_t left;
-    int32_t top;
-    int32_t right;
-    int32_t bottom;
-};
 
 struct MFRatio {
     uint32_t Numerator;
