@@ -202,9 +202,10 @@ void MessageWindow::closeEvent(QCloseEvent* event)
     Dispatch({WM_CLOSE, 0, 0});
 }
 
-void MessageWindow::moveEvent(QMoveEvent* event)
+void MessageWindow::moveEvent(QMoveEvent*)
 {
-    Dispatch({WM_MOVE, 0, PointLParam(QPointF(event->pos()))});
+    // The client area's origin on the screen.
+    Dispatch({WM_MOVE, 0, PointLParam(mapToGlobal(QPointF(0, 0)))});
 }
 
 void MessageWindow::resizeEvent(QResizeEvent* event)

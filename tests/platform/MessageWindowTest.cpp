@@ -348,8 +348,11 @@ TEST_F(MessageWindowTest, MoveAndResizeReportTheNewGeometry)
     window_->move(140, 90);
     ASSERT_TRUE(PumpEventsUntil([&] { return !recorder_.Messages(WM_MOVE).empty(); }));
     const WindowMessage move = recorder_.Messages(WM_MOVE).back();
-    EXPECT_EQ(GetXLParam(move.lParam), 140);
-    EXPECT_EQ(GetYLParam(move.lParam), 90);
+    // The client area's origin on the screen, inside any frame.
+    const QPoint origin = window_->mapToGlobal(QPoint(0, 0));
+    EXPECT_GE(origin.x(), 140);
+    EXPECT_EQ(GetXLParam(move.lParam), origin.x());
+    EXPECT_EQ(GetYLParam(move.lParam), origin.y());
 }
 
 } // namespace
