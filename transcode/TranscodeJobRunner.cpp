@@ -3,17 +3,9 @@
 #include "platform/window/WindowApi.h"
 #include "transcode/RotationTranscoder.h"
 
-#include <chrono>
 #include <system_error>
 
 namespace {
-
-int64_t TickCountMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 constexpr uint32_t kProgressComplete = 1000;
 
@@ -83,7 +75,7 @@ void TranscodeJobRunner::Run()
 
     uint32_t reported = 1;
     Post(MSG_TRANSCODE_PROGRESS, reported);
-    const int64_t start = TickCountMs();
+    const uint64_t start = QueryTickCount();
     uint32_t progress = 0;
     do {
         if (IsCancelRequested()) {
@@ -100,7 +92,7 @@ void TranscodeJobRunner::Run()
         }
     } while (progress < kProgressComplete);
 
-    LogMessage("Trancode finished took %lld ms\n", static_cast<long long>(TickCountMs() - start));
+    LogMessage("Trancode finished took %lld ms\n", static_cast<long long>(QueryTickCount() - start));
     Post(MSG_TRANSCODE_COMPLETE, 0);
     // The transcoder goes with this frame; unfinished output is removed by it.
 }
