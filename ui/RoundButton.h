@@ -6,6 +6,8 @@
 #include "ui/EventHandler.h"
 #include "ui/Paintable.h"
 
+#include <QRectF>
+
 #include <cstdint>
 #include <functional>
 
@@ -27,6 +29,8 @@ public:
     // The caller asks for the repaint.
     void SetImage(uint16_t id);
 
+    QRectF Rect() const { return QRectF(x, y, width, height); }
+    float ImageSize() const { return imageSize; }
     bool IsEnabled() const { return enabled; }
     uint16_t ImageId() const { return imageId; }
     const ClickableRegion& Region() const { return region; }
