@@ -2,7 +2,8 @@
 //   ui_widget_shots OUTPUT_FOLDER
 // buttons.png: the five main-window buttons normal, under the pointer and disabled;
 // artwork.png: every picture and the program icon; pane.png: the job list pane
-// with a few jobs beside its scroll bar.
+// with a few jobs beside its scroll bar; pane-scrolled.png: twelve jobs scrolled
+// to the bottom.
 
 #include "platform/window/MessageWindow.h"
 #include "platform/window/WindowApi.h"
@@ -83,7 +84,8 @@ QImage Artwork()
     return image;
 }
 
-QImage Pane(HWND window)
+// The pane with a few jobs, or with twelve scrolled to the bottom.
+QImage Pane(HWND window, bool scrolled)
 {
     panetest::JobListWithRecords jobs;
     jobs.Add("/home/ann/Movies/holiday.mp4", 1000, false);
@@ -91,10 +93,16 @@ QImage Pane(HWND window)
     jobs.Add("/media/card/DCIM/100/clip0001.mp4", 0, true);
     jobs.Add("/home/ann/Movies/concert.avi", 0, false);
     jobs.Add("wedding.3gp", 0, false);
+    for (int i = 0; scrolled && i < 7; ++i) {
+        jobs.Add("/home/ann/Movies/extra" + std::to_string(i) + ".mp4", 999, false);
+    }
 
     JobListPane pane(window, ToPixelsX(321), ToPixelsY(10), ToPixelsX(301), ToPixelsY(361), jobs.List());
     JobListScrollBar scrollBar(window, &pane, ToPixelsX(622), ToPixelsY(10), ToPixelsX(20), ToPixelsY(361));
     scrollBar.UpdateRange();
+    if (scrolled) {
+        scrollBar.OnScroll(SB_BOTTOM);
+    }
 
     QImage image(static_cast<int>(ToPixelsX(651)), static_cast<int>(ToPixelsY(381)),
                  QImage::Format_ARGB32_Premultiplied);
@@ -125,7 +133,8 @@ int main(int argc, char** argv)
     const std::string folder = argv[1];
     bool ok = Save(Buttons(&window), folder, "buttons.png", 2);
     ok = Save(Artwork(), folder, "artwork.png", 2) && ok;
-    ok = Save(Pane(&window), folder, "pane.png", 1) && ok;
+    ok = Save(Pane(&window, false), folder, "pane.png", 1) && ok;
+    ok = Save(Pane(&window, true), folder, "pane-scrolled.png", 1) && ok;
     g_hwndMain = nullptr;
     ReleaseDrawingResources();
     return ok ? 0 : 1;
