@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool pulseaudio pulseaudio-utils ffmpeg libgl1-mesa-dri libglx-mesa0
   fonts-dejavu-core
+  librsvg2-bin
 )
 
 missing=()
