@@ -99,7 +99,9 @@ struct SourceReader::Impl {
 
     enum class Decoded { Frame, Again, Ended };
 
+    static HRESULT OpenInput(const std::string& path, AVFormatInputPtr* opened);
     HRESULT Open(const std::string& path);
+    HRESULT Rewind();
     HRESULT ResolveStream(uint32_t index, uint32_t* resolved) const;
     HRESULT SetOutput(Stream& stream, const MediaType& type);
     HRESULT OpenDecoder(Stream& stream);
@@ -118,6 +120,7 @@ struct SourceReader::Impl {
     HRESULT ConvertAudio(Stream& stream, const AVFrame& frame, Delivery* delivery);
     int64_t FrameTime(Stream& stream, const AVFrame& frame) const;
 
+    std::string path;
     AVFormatInputPtr format;
     std::vector<std::unique_ptr<Stream>> streams;
     std::deque<PendingPacket> pending; // demuxed for a stream not yet reading, in file order
@@ -128,13 +131,8 @@ struct SourceReader::Impl {
     uint32_t lastEnded = 0;
 };
 
-HRESULT SourceReader::Impl::Open(const std::string& path)
+HRESULT SourceReader::Impl::OpenInput(const std::string& path, AVFormatInputPtr* opened)
 {
-    GUARD_CONDITION(!path.empty(), E_INVALIDARG);
-    packet.reset(av_packet_alloc());
-    frame.reset(av_frame_alloc());
-    GUARD_CONDITION(packet && frame, E_OUTOFMEMORY);
-
     AVFormatContext* context = avformat_alloc_context();
     GUARD_CONDITION(context != nullptr, E_OUTOFMEMORY);
     context->protocol_whitelist = av_strdup(kAllowedProtocols);
@@ -148,18 +146,29 @@ HRESULT SourceReader::Impl::Open(const std::string& path)
     // local file name instead of a URL.
     const std::string url = "file:" + path;
     // avformat_open_input frees the context when it fails.
-    const int opened = avformat_open_input(&context, url.c_str(), nullptr, nullptr);
-    if (opened < 0) {
+    const int result = avformat_open_input(&context, url.c_str(), nullptr, nullptr);
+    if (result < 0) {
         LogMessage("Cannot open movie %s\n", path.c_str());
-        GUARD_HR(AVFailure(opened, "avformat_open_input"));
+        GUARD_HR(AVFailure(result, "avformat_open_input"));
     }
-    format.reset(context);
-    GUARD_HR(AVCheck(avformat_find_stream_info(format.get(), nullptr), "avformat_find_stream_info"));
-    GUARD_CONDITION(format->nb_streams > 0, MF_E_UNSUPPORTED_BYTESTREAM_TYPE);
+    AVFormatInputPtr input(context);
+    GUARD_HR(AVCheck(avformat_find_stream_info(input.get(), nullptr), "avformat_find_stream_info"));
+    GUARD_CONDITION(input->nb_streams > 0, MF_E_UNSUPPORTED_BYTESTREAM_TYPE);
+    *opened = std::move(input);
+    return S_OK;
+}
+
+HRESULT SourceReader::Impl::Open(const std::string& path)
+{
+    GUARD_CONDITION(!path.empty(), E_INVALIDARG);
+    packet.reset(av_packet_alloc());
+    frame.reset(av_frame_alloc());
+    GUARD_CONDITION(packet && frame, E_OUTOFMEMORY);
+    GUARD_HR(OpenInput(path, &format));
+    this->path = path;
     if (format->start_time != AV_NOPTS_VALUE && format->start_time > 0) {
         startTime = av_rescale_q(format->start_time, AV_TIME_BASE_Q, kHundredNanoseconds);
     }
-
     for (unsigned i = 0; i < format->nb_streams; ++i) {
         auto stream = std::make_unique<Stream>();
         stream->av = format->streams[i];
@@ -273,16 +282,42 @@ HRESULT SourceReader::Impl::SetOutput(Stream& stream, const MediaType& type)
     return S_OK;
 }
 
+// Seeking to 0 lands on the first packet at or after 0 and so skips what comes
+// before it (such as the encoder-delay packet of AAC in MP4, which the first
+// sound samples depend on), and a flushed decoder keeps some state of its own.
+// Opening the input and the decoders again gives exactly the first read's samples.
+HRESULT SourceReader::Impl::Rewind()
+{
+    AVFormatInputPtr reopened;
+    GUARD_HR(OpenInput(path, &reopened));
+    GUARD_CONDITION(reopened->nb_streams == streams.size(), E_UNEXPECTED);
+    format = std::move(reopened);
+    for (uint32_t i = 0; i < streams.size(); ++i) {
+        Stream& stream = *streams[i];
+        stream.av = format->streams[i];
+        SetSelection(i, stream.selected);
+        if (stream.decoder) {
+            stream.decoder.reset();
+            GUARD_HR(OpenDecoder(stream));
+        }
+    }
+    return S_OK;
+}
+
 HRESULT SourceReader::Impl::Seek(int64_t position)
 {
-    const int64_t target =
-        av_rescale_q(position + startTime, kHundredNanoseconds, AV_TIME_BASE_Q);
-    // The key frame at or before the position; failing that, the nearest one.
-    int result = avformat_seek_file(format.get(), -1, INT64_MIN, target, target, 0);
-    if (result < 0) {
-        result = avformat_seek_file(format.get(), -1, INT64_MIN, target, INT64_MAX, 0);
+    if (position <= 0) {
+        GUARD_HR(Rewind());
+    } else {
+        const int64_t target =
+            av_rescale_q(position + startTime, kHundredNanoseconds, AV_TIME_BASE_Q);
+        // The key frame at or before the position; failing that, the nearest one.
+        int result = avformat_seek_file(format.get(), -1, INT64_MIN, target, target, 0);
+        if (result < 0) {
+            result = avformat_seek_file(format.get(), -1, INT64_MIN, target, INT64_MAX, 0);
+        }
+        GUARD_HR(AVCheck(result, "avformat_seek_file"));
     }
-    GUARD_HR(AVCheck(result, "avformat_seek_file"));
     pending.clear();
     demuxEnded = false;
     for (auto& stream : streams) {
