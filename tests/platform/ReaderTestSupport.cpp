@@ -177,14 +177,13 @@ std::vector<Read> ReadAll(SourceReader& reader, uint32_t stream, bool keepData, 
 {
     constexpr size_t kMostReads = 100000;
     std::vector<Read> reads;
-    size_t open = 0;
-    for (uint32_t i = 0;; ++i) {
+    // One stream, or every selected one.
+    size_t open = 1;
+    if (stream == MF_SOURCE_READER_ANY_STREAM) {
+        open = 0;
         bool selected = false;
-        if (FAILED(reader.GetStreamSelection(i, &selected))) {
-            break;
-        }
-        if (selected && (stream == MF_SOURCE_READER_ANY_STREAM || stream == i)) {
-            ++open;
+        for (uint32_t i = 0; SUCCEEDED(reader.GetStreamSelection(i, &selected)); ++i) {
+            open += selected ? 1 : 0;
         }
     }
     while (open > 0 && reads.size() < std::min(limit, kMostReads)) {
