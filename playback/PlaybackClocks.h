@@ -1,0 +1,106 @@
+#pragma once
+// The preview's time base: a clock the player starts and pauses and the painter
+// reads on every repaint. CubebAudioClock plays the decoder's sound and counts
+// the frames played (picture follows sound); SystemClock measures wall time for
+// movies without sound. Both raise PlaybackEnded at the end of the movie.
+
+#include "util/EventSource.h"
+#include "util/Utils.h"
+
+#include <cubeb/cubeb.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class VideoDecoder;
+
+// The one cubeb context of the run: created at start-up, destroyed at exit,
+// null when no sound output is available.
+extern cubeb* g_cubebContext;
+
+class PlaybackClock : public EventSource {
+public:
+    virtual HRESULT Start() = 0;
+    virtual HRESULT Pause() = 0;
+    // Releases the output; called once, before destruction.
+    virtual HRESULT Close() = 0;
+    // Playback time in 100-ns units.
+    virtual HRESULT GetTime(int64_t* time) = 0;
+    virtual ~PlaybackClock() = default;
+};
+
+// Wall-clock time for movies without sound. Window thread only.
+class SystemClock final : public PlaybackClock {
+public:
+    explicit SystemClock(VideoDecoder* decoder);
+    HRESULT Start() override;
+    HRESULT Pause() override;
+    HRESULT Close() override;
+    HRESULT GetTime(int64_t* time) override;
+
+private:
+    VideoDecoder* decoder;
+    uint64_t startTick = 0;   // ms
+    uint64_t accumulated = 0; // ms run before the last pause
+    int64_t duration = 0;     // 100-ns
+    bool endedNotified = false;
+    bool paused = true;
+};
+
+// Sound taken from the decoder that did not fit into the last output buffer.
+// Audio callback thread only.
+class PendingSamples {
+public:
+    static constexpr uint32_t kInitialCapacity = 32768;
+
+    PendingSamples();
+    // Takes up to `maxValues` values into `destination`; returns how many.
+    uint32_t Take(int16_t* destination, uint32_t maxValues);
+    // Keeps `n` values; the store must be empty.
+    HRESULT Store(const int16_t* values, uint32_t n);
+    uint32_t Count() const { return count; }
+
+private:
+    std::vector<int16_t> data;
+    uint32_t offset = 0;
+    uint32_t count = 0;
+    uint32_t capacity = kInitialCapacity;
+};
+
+class CubebAudioClock final : public PlaybackClock {
+public:
+    CubebAudioClock(VideoDecoder* decoder, uint32_t rate, uint32_t channels, uint32_t bytesPerSample);
+    ~CubebAudioClock() override;
+    // Opens the output stream, stopped. E_FAIL when cubeb refuses.
+    HRESULT Open();
+    HRESULT Start() override;
+    HRESULT Pause() override;
+    HRESULT Close() override;
+    HRESULT GetTime(int64_t* time) override;
+
+    // The data callback's body: fills `frames` frames of `output` (silence where
+    // no sound is left) and returns the frames of sound written, fewer than asked
+    // once the sound has ended; -1 after a failure. Audio callback thread only;
+    // copies only, except that a leftover larger than any before grows `pending` once.
+    long FillBuffer(void* output, long frames);
+    void OnStateCallback(cubeb_state state);
+
+    static const char* StateName(int state);
+
+private:
+    VideoDecoder* decoder;
+    const uint32_t rate;
+    const uint32_t channels;
+    const uint32_t bytesPerSample;
+    cubeb_stream* stream = nullptr; // window thread only
+    PendingSamples pending;         // audio callback thread only
+    bool endOfStream = false;       // audio callback thread only
+    bool paused = true;             // window thread only
+    // Frames of sound handed to the output; the reported time never passes it.
+    std::atomic<uint64_t> framesWritten {0};
+};
+
+HRESULT CreateSystemClock(VideoDecoder* decoder, std::unique_ptr<PlaybackClock>* clock);
+HRESULT CreateCubebAudioClock(VideoDecoder* decoder, std::unique_ptr<PlaybackClock>* clock);

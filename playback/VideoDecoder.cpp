@@ -1,0 +1,335 @@
+#include "playback/VideoDecoder.h"
+
+#include "platform/media/MediaGuids.h"
+
+#include <utility>
+
+namespace {
+// Pixel formats offered to the presenter, in order of preference.
+constexpr uint32_t kPresenterFormats[] = {
+    MakeFourCC('A', 'Y', 'U', 'V'),
+    MakeFourCC('Y', 'U', 'Y', '2'),
+    MakeFourCC('U', 'Y', 'V', 'Y'),
+    MakeFourCC('N', 'V', '1', '2'),
+};
+} // namespace
+
+VideoDecoder::VideoDecoder(std::string path, std::shared_ptr<DisplayAdapter> displayAdapter)
+    : path(std::move(path)), displayAdapter(std::move(displayAdapter))
+{
+}
+
+VideoDecoder::~VideoDecoder()
+{
+    Shutdown();
+}
+
+HRESULT VideoDecoder::Start()
+{
+    GUARD_CONDITION(!thread.joinable(), E_UNEXPECTED);
+    thread = std::thread(DecodeThreadMain, this);
+    return S_OK;
+}
+
+HRESULT VideoDecoder::Shutdown()
+{
+    {
+        std::lock_guard lock(mutex);
+        shutdownRequested = true;
+    }
+    condition.notify_all();
+    if (thread.joinable()) {
+        thread.join();
+    }
+    return S_OK;
+}
+
+bool VideoDecoder::HasAudio()
+{
+    std::lock_guard lock(mutex);
+    return audioActive || !audioQueue.empty();
+}
+
+HRESULT VideoDecoder::GetAudioMediaType(std::shared_ptr<MediaType>* type)
+{
+    GUARD_CONDITION(type != nullptr, E_POINTER);
+    std::lock_guard lock(mutex);
+    // Sound that was read to its end before anyone asked still plays from the queue.
+    GUARD_CONDITION(audioActive || !audioQueue.empty(), E_UNEXPECTED);
+    GUARD_CONDITION(audioType != nullptr, E_POINTER);
+    *type = audioType->Clone();
+    return S_OK;
+}
+
+std::unique_ptr<DecodedSample> VideoDecoder::PopAudioSample()
+{
+    std::unique_lock lock(mutex);
+    condition.wait(lock, [this] { return !audioQueue.empty() || !audioActive || shutdownRequested; });
+    if (audioQueue.empty()) {
+        return nullptr;
+    }
+    std::unique_ptr<DecodedSample> sample = std::move(audioQueue.front());
+    audioQueue.pop_front();
+    int64_t sampleDuration = 0;
+    if (SUCCEEDED(sample->sample->GetSampleDuration(&sampleDuration))) {
+        bufferedAudioDuration -= sampleDuration;
+    }
+    lock.unlock();
+    condition.notify_all();
+    return sample;
+}
+
+const DecodedSample* VideoDecoder::PeekVideoFrame()
+{
+    std::lock_guard lock(mutex);
+    return videoQueue.empty() ? nullptr : videoQueue.front().get();
+}
+
+std::unique_ptr<DecodedSample> VideoDecoder::PopVideoFrame()
+{
+    std::unique_lock lock(mutex);
+    if (videoQueue.empty()) {
+        return nullptr;
+    }
+    std::unique_ptr<DecodedSample> frame = std::move(videoQueue.front());
+    videoQueue.pop_front();
+    lock.unlock();
+    condition.notify_all();
+    return frame;
+}
+
+int64_t VideoDecoder::GetDuration()
+{
+    std::lock_guard lock(mutex);
+    return duration;
+}
+
+int64_t VideoDecoder::GetBufferedAudioDuration()
+{
+    std::lock_guard lock(mutex);
+    return bufferedAudioDuration;
+}
+
+size_t VideoDecoder::GetQueuedVideoFrames()
+{
+    std::lock_guard lock(mutex);
+    return videoQueue.size();
+}
+
+void VideoDecoder::DecodeThreadMain(VideoDecoder* decoder)
+{
+    LogMessage("VideoDecoder decode thread started\n");
+    HRESULT hr = decoder->Init();
+    if (FAILED(hr)) {
+        decoder->reader.reset();
+        decoder->Notify(DecoderFailed);
+    } else {
+        decoder->Notify(DecoderLoaded);
+        hr = decoder->DecodeLoop();
+        if (FAILED(hr)) {
+            decoder->Notify(DecoderFailed);
+        }
+    }
+    // Nothing more will be decoded: let a consumer waiting for sound finish the queue.
+    {
+        std::lock_guard lock(decoder->mutex);
+        decoder->audioActive = false;
+        decoder->videoActive = false;
+    }
+    decoder->condition.notify_all();
+}
+
+HRESULT VideoDecoder::CreateReader(bool softwareOnly)
+{
+    Attributes attributes;
+    if (softwareOnly) {
+        GUARD_HR(attributes.SetUINT32(MF_SOURCE_READER_ENABLE_VIDEO_PROCESSING, 1));
+    }
+    reader.reset();
+    GUARD_HR(MFCreateSourceReaderFromURL(path, &attributes, &reader));
+    GUARD_HR(FindStreams(reader.get(), &audioStreamIndex, &videoStreamIndex));
+    return S_OK;
+}
+
+HRESULT VideoDecoder::Init()
+{
+    GUARD_HR(CreateReader(false));
+
+    if (videoStreamIndex >= 0) {
+        GUARD_HR(ChooseVideoOutput());
+        std::shared_ptr<MediaType> current;
+        GUARD_HR(reader->GetCurrentMediaType(videoStreamIndex, &current));
+        std::lock_guard lock(mutex);
+        videoType = std::move(current);
+        videoActive = true;
+    }
+
+    if (audioStreamIndex >= 0) {
+        std::shared_ptr<MediaType> pcm;
+        GUARD_HR(MFCreateMediaType(&pcm));
+        GUARD_HR(pcm->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Audio));
+        GUARD_HR(pcm->SetGUID(MF_MT_SUBTYPE, MFAudioFormat_PCM));
+        GUARD_HR(reader->SetCurrentMediaType(audioStreamIndex, *pcm));
+        std::shared_ptr<MediaType> current;
+        GUARD_HR(reader->GetCurrentMediaType(audioStreamIndex, &current));
+        {
+            std::lock_guard lock(mutex);
+            audioType = std::move(current);
+            audioActive = true;
+        }
+        // The first sound is queued before the player looks; a failure shows again in the loop.
+        ReadAudioSample();
+    }
+
+    ReadDuration();
+    return S_OK;
+}
+
+HRESULT VideoDecoder::ChooseVideoOutput()
+{
+    std::shared_ptr<MediaType> type;
+    GUARD_HR(MFCreateMediaType(&type));
+    GUARD_HR(type->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video));
+    for (uint32_t fourcc : kPresenterFormats) {
+        if (displayAdapter == nullptr || !displayAdapter->CanConvertFormat(fourcc)) {
+            continue;
+        }
+        GUARD_HR(type->SetGUID(MF_MT_SUBTYPE, FormatGuid(fourcc)));
+        if (SUCCEEDED(reader->SetCurrentMediaType(videoStreamIndex, *type))) {
+            return S_OK;
+        }
+    }
+
+    // The presenter takes none of them: decode in software to RGB32.
+    GUARD_HR(CreateReader(true));
+    GUARD_CONDITION(videoStreamIndex >= 0, E_FAIL);
+    GUARD_HR(type->SetGUID(MF_MT_SUBTYPE, MFVideoFormat_RGB32));
+    GUARD_HR(reader->SetCurrentMediaType(videoStreamIndex, *type));
+    return S_OK;
+}
+
+HRESULT VideoDecoder::ReadVideoSample()
+{
+    return ReadSample(false);
+}
+
+HRESULT VideoDecoder::ReadAudioSample()
+{
+    return ReadSample(true);
+}
+
+HRESULT VideoDecoder::ReadSample(bool audio)
+{
+    // The decode thread is the only writer of the flags, so it reads them unlocked.
+    bool& active = audio ? audioActive : videoActive;
+    GUARD_CONDITION(active, E_FAIL);
+    const uint32_t streamIndex = static_cast<uint32_t>(audio ? audioStreamIndex : videoStreamIndex);
+
+    uint32_t actualStreamIndex = 0;
+    uint32_t streamFlags = 0;
+    int64_t timestamp = 0;
+    std::shared_ptr<MediaSample> sample;
+    GUARD_HR(reader->ReadSample(streamIndex, 0, &actualStreamIndex, &streamFlags, &timestamp, &sample));
+    GUARD_CONDITION((streamFlags & MF_SOURCE_READERF_ERROR) == 0, E_FAIL);
+    if ((streamFlags & MF_SOURCE_READERF_ENDOFSTREAM) != 0) {
+        {
+            std::lock_guard lock(mutex);
+            active = false;
+        }
+        // A consumer waiting for sound learns that none will come.
+        condition.notify_all();
+    }
+    if (sample == nullptr) {
+        return S_FALSE;
+    }
+
+    std::shared_ptr<MediaType> changedType;
+    if ((streamFlags & MF_SOURCE_READERF_CURRENTMEDIATYPECHANGED) != 0) {
+        GUARD_HR(reader->GetCurrentMediaType(streamIndex, &changedType));
+    }
+    int64_t sampleDuration = 0;
+    if (audio) {
+        GUARD_HR(sample->GetSampleDuration(&sampleDuration));
+    }
+
+    auto decoded = std::make_unique<DecodedSample>();
+    decoded->sample = std::move(sample);
+    decoded->timestamp = timestamp;
+    decoded->streamFlags = streamFlags;
+    {
+        std::lock_guard lock(mutex);
+        std::shared_ptr<MediaType>& type = audio ? audioType : videoType;
+        if (changedType != nullptr) {
+            type = std::move(changedType);
+        }
+        decoded->mediaType = type;
+        if (audio) {
+            audioQueue.push_back(std::move(decoded));
+            bufferedAudioDuration += sampleDuration;
+        } else {
+            videoQueue.push_back(std::move(decoded));
+        }
+    }
+    // Video frames wake nobody: the painter polls.
+    if (audio) {
+        condition.notify_all();
+    }
+    return S_OK;
+}
+
+void VideoDecoder::ReadDuration()
+{
+    AttributeValue value;
+    const HRESULT hr = reader->GetPresentationAttribute(MF_SOURCE_READER_MEDIASOURCE, MF_PD_DURATION, &value);
+    if (FAILED(hr)) {
+        LOG_CONDITION_FAILED(SUCCEEDED(hr));
+        return;
+    }
+    const uint64_t* length = std::get_if<uint64_t>(&value);
+    if (length == nullptr) {
+        LOG_CONDITION_FAILED(length != nullptr);
+        return;
+    }
+    std::lock_guard lock(mutex);
+    duration = static_cast<int64_t>(*length);
+}
+
+bool VideoDecoder::HasEnoughAudioLocked() const
+{
+    return bufferedAudioDuration > kAudioReadAhead100ns;
+}
+
+bool VideoDecoder::HasWorkLocked() const
+{
+    return (audioActive && !HasEnoughAudioLocked()) ||
+           (videoActive && videoQueue.size() < kMaxQueuedVideoFrames);
+}
+
+HRESULT VideoDecoder::DecodeLoop()
+{
+    for (;;) {
+        bool readAudio = false;
+        {
+            std::lock_guard lock(mutex);
+            if (shutdownRequested) {
+                return S_OK;
+            }
+            readAudio = audioActive && !HasEnoughAudioLocked();
+        }
+        if (readAudio) {
+            GUARD_HR(ReadAudioSample());
+        }
+
+        bool readVideo = false;
+        {
+            std::lock_guard lock(mutex);
+            readVideo = videoActive && videoQueue.size() < kMaxQueuedVideoFrames;
+        }
+        if (readVideo) {
+            GUARD_HR(ReadVideoSample());
+        }
+
+        std::unique_lock lock(mutex);
+        condition.wait(lock, [this] { return shutdownRequested || HasWorkLocked(); });
+    }
+}

@@ -1,0 +1,198 @@
+#include "playback/VideoPlayer.h"
+
+#include "platform/window/MessageWindow.h"
+
+VideoPlayer::VideoPlayer(HWND window, float x, float y, float width, float height)
+    : window(window), painter(window, x, y, width, height)
+{
+}
+
+VideoPlayer::~VideoPlayer()
+{
+    // Shutdown normally ran; a decoder thread must not outlive its listener.
+    if (decoder != nullptr || clock != nullptr) {
+        LOG_CONDITION_FAILED(decoder == nullptr && clock == nullptr);
+        ReleaseMovie();
+    }
+}
+
+HRESULT VideoPlayer::StartDecoder(const std::string& moviePath)
+{
+    std::shared_ptr<DisplayAdapter> displayAdapter;
+    GUARD_HR(painter.GetDisplayAdapter(&displayAdapter));
+    GUARD_CONDITION(displayAdapter != nullptr, E_FAIL);
+
+    decoder = std::make_unique<VideoDecoder>(moviePath, std::move(displayAdapter));
+    const uint64_t decoderGeneration = ++generation;
+    decoder->AddListener(DecoderLoaded, [this, decoderGeneration] { OnLoaded(decoderGeneration); });
+    decoder->AddListener(DecoderFailed, [this, decoderGeneration] { OnDecoderFailed(decoderGeneration); });
+    GUARD_HR(decoder->Start());
+    return S_OK;
+}
+
+HRESULT VideoPlayer::Open(const std::string& moviePath)
+{
+    // The argument may be our own path, which Shutdown empties.
+    const std::string newPath = moviePath;
+    GUARD_HR(Shutdown());
+    const HRESULT hr = StartDecoder(newPath);
+    if (FAILED(hr)) {
+        LOG_HR_FAILED(hr);
+        ReleaseMovie();
+        return hr;
+    }
+    playWhenLoaded = true;
+    path = newPath;
+    return S_OK;
+}
+
+void VideoPlayer::Play()
+{
+    if (clock != nullptr && paused) {
+        clock->Start();
+        paused = false;
+        Notify(PlayerPlaying);
+    }
+}
+
+void VideoPlayer::PauseSteps()
+{
+    LogMessage("VideoPlayer::Pause()\n");
+    if (clock != nullptr && !paused) {
+        clock->Pause();
+        paused = true;
+        Notify(PlayerPaused);
+    }
+}
+
+HRESULT VideoPlayer::Pause()
+{
+    LogMessage("VideoPlayer::Pause()\n");
+    if (clock == nullptr) {
+        return E_FAIL;
+    }
+    if (!paused) {
+        clock->Pause();
+        paused = true;
+        Notify(PlayerPaused);
+    }
+    return S_OK;
+}
+
+void VideoPlayer::DetachPainter()
+{
+    painter.Reset(nullptr, nullptr, 0);
+    painter.ClearPendingTurn();
+}
+
+void VideoPlayer::ReleaseMovie()
+{
+    // The clock goes first: closing it ends the audio callbacks that pop from the decoder.
+    if (clock != nullptr) {
+        clock->Close();
+        clock.reset();
+    }
+    if (decoder != nullptr) {
+        decoder->Shutdown();
+        decoder.reset();
+    }
+    ++generation;
+}
+
+void VideoPlayer::Stop()
+{
+    PauseSteps();
+    DetachPainter();
+    ReleaseMovie();
+    playWhenLoaded = false;
+}
+
+HRESULT VideoPlayer::Shutdown()
+{
+    LogMessage("VideoPlayer::Shutdown()\n");
+    PauseSteps();
+    loaded = false;
+    playWhenLoaded = false;
+    rotation = 0;
+    path.clear();
+    DetachPainter();
+    ReleaseMovie();
+    return S_OK;
+}
+
+void VideoPlayer::OnLoaded(uint64_t eventGeneration)
+{
+    LogMessage("VideoPlayer::OnLoaded\n");
+    if (eventGeneration != generation || decoder == nullptr || clock != nullptr) {
+        return;
+    }
+    std::unique_ptr<PlaybackClock> newClock;
+    HRESULT hr = S_OK;
+    if (decoder->HasAudio()) {
+        hr = CreateCubebAudioClock(decoder.get(), &newClock);
+        if (FAILED(hr)) {
+            // No sound device is not "no preview": the picture runs on the wall clock.
+            LogMessage("VideoPlayer: sound output unavailable (0x%08x), playing without sound\n",
+                       static_cast<unsigned>(hr));
+            hr = CreateSystemClock(decoder.get(), &newClock);
+        }
+    } else {
+        hr = CreateSystemClock(decoder.get(), &newClock);
+    }
+    if (FAILED(hr)) {
+        LOG_HR_FAILED(hr);
+        return;
+    }
+    if (newClock == nullptr) {
+        LOG_CONDITION_FAILED(newClock != nullptr);
+        return;
+    }
+    clock = std::move(newClock);
+    const uint64_t clockGeneration = generation;
+    clock->AddListener(PlaybackEnded, [this, clockGeneration] { OnPlaybackEnded(clockGeneration); });
+    loaded = true;
+    painter.Reset(decoder.get(), clock.get(), rotation);
+    Notify(PlayerLoaded);
+    if (playWhenLoaded) {
+        Play();
+        playWhenLoaded = false;
+    }
+}
+
+void VideoPlayer::OnDecoderFailed(uint64_t eventGeneration)
+{
+    if (eventGeneration != generation || decoder == nullptr) {
+        return;
+    }
+    // Like Shutdown, but the path still names the failed movie for the error box.
+    const std::string failedPath = path;
+    Shutdown();
+    path = failedPath;
+    Notify(PlayerFailed);
+}
+
+void VideoPlayer::OnPlaybackEnded(uint64_t eventGeneration)
+{
+    LogMessage("VideoPlayer::OnPlaybackEnded\n");
+    if (eventGeneration != generation || clock == nullptr) {
+        return;
+    }
+    Stop();
+    const HRESULT hr = StartDecoder(path);
+    if (FAILED(hr)) {
+        LOG_HR_FAILED(hr);
+        ReleaseMovie();
+    }
+}
+
+void VideoPlayer::RotateClockwise()
+{
+    painter.AddPendingTurn(90);
+    rotation = (rotation + 1) % 4;
+}
+
+void VideoPlayer::RotateAntiClockwise()
+{
+    painter.AddPendingTurn(-90);
+    rotation = (rotation + 3) % 4;
+}

@@ -1,0 +1,72 @@
+#pragma once
+// The preview's single point of control: holds the movie's path and chosen
+// rotation, owns the painter, and at most one decoder and one clock at a time.
+// Runs open, load, play/pause, end of movie and reload, and turns the events of
+// its decoder and clock into its own (PlayerFailed, PlayerLoaded, PlayerPlaying,
+// PlayerPaused). Window thread only; it takes no lock.
+
+#include "playback/PlaybackClocks.h"
+#include "playback/VideoDecoder.h"
+#include "platform/window/WindowMessage.h"
+#include "ui/VideoPainter.h"
+#include "util/EventSource.h"
+#include "util/Utils.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class VideoPlayer : public EventSource {
+public:
+    // The painter becomes a child of `window` at (x, y, width, height) once the
+    // main window calls GetPainter().Create().
+    VideoPlayer(HWND window, float x, float y, float width, float height);
+    // Shutdown must have run.
+    ~VideoPlayer();
+    VideoPlayer(const VideoPlayer&) = delete;
+    VideoPlayer& operator=(const VideoPlayer&) = delete;
+
+    // Replaces whatever plays by the movie at `path`; it plays once loaded.
+    HRESULT Open(const std::string& path);
+    void Play();
+    // E_FAIL when no movie is loaded.
+    HRESULT Pause();
+    // Ends the preview but keeps the path and the rotation.
+    void Stop();
+    // Ends the preview and forgets the movie; S_OK.
+    HRESULT Shutdown();
+    void RotateClockwise();
+    void RotateAntiClockwise();
+
+    const std::string& GetPath() const { return path; }
+    bool IsLoaded() const { return loaded; }
+    bool IsPaused() const { return paused; }
+    int32_t GetRotation() const { return rotation; }
+    VideoPainter& GetPainter() { return painter; }
+    // The current movie's decoder and clock; null when none (for tests and measurements).
+    VideoDecoder* GetDecoder() const { return decoder.get(); }
+    PlaybackClock* GetClock() const { return clock.get(); }
+
+private:
+    HRESULT StartDecoder(const std::string& moviePath);
+    void PauseSteps();
+    void DetachPainter();
+    void ReleaseMovie();
+    // Listeners. Each carries the generation of the decoder or clock that raised
+    // it; events of a replaced or destroyed source are dropped.
+    void OnLoaded(uint64_t eventGeneration);
+    void OnDecoderFailed(uint64_t eventGeneration);
+    void OnPlaybackEnded(uint64_t eventGeneration);
+
+    std::string path;
+    bool loaded = false;
+    HWND window;
+    int32_t rotation = 0;
+    bool paused = true;
+    bool playWhenLoaded = false;
+    VideoPainter painter;
+    std::unique_ptr<VideoDecoder> decoder;
+    std::unique_ptr<PlaybackClock> clock;
+    // Changes whenever the decoder (and with it the clock) is made or destroyed.
+    uint64_t generation = 0;
+};

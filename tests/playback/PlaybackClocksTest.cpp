@@ -1,0 +1,255 @@
+#include "playback/PlaybackClocks.h"
+#include "playback/VideoDecoder.h"
+#include "tests/playback/PlaybackTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+using namespace playbacktest;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int64_t kTicksPerMs = 10'000;
+constexpr uint32_t kRampFrameRate = 48000;
+constexpr uint32_t kRampPacketFrames = 1500;
+constexpr int32_t kRampPeriod = 30000;
+
+// A started decoder that has reported DecoderLoaded.
+std::unique_ptr<VideoDecoder> LoadedDecoder(const std::string& path)
+{
+    EnsureMainWindow();
+    auto decoder = std::make_unique<VideoDecoder>(path, nullptr);
+    EventRecorder recorder;
+    recorder.Listen(*decoder, {DecoderLoaded, DecoderFailed});
+    EXPECT_EQ(decoder->Start(), S_OK);
+    EXPECT_TRUE(PumpUntil([&] { return !recorder.Events().empty(); }));
+    EXPECT_EQ(recorder.Events(), std::vector<int32_t>{DecoderLoaded});
+    return decoder;
+}
+
+int64_t TimeOf(PlaybackClock& clock)
+{
+    int64_t time = -1;
+    EXPECT_EQ(clock.GetTime(&time), S_OK);
+    return time;
+}
+
+// The ramp's left value at frame n (the right one is its negative).
+int16_t RampValue(uint64_t frame)
+{
+    return static_cast<int16_t>(frame % kRampPeriod);
+}
+
+TEST(SystemClockTest, HoldsItsTimeWhilePausedAndContinuesFromIt)
+{
+    auto decoder = LoadedDecoder(VideoOnlyMovie());
+    SystemClock clock(decoder.get());
+    EXPECT_EQ(TimeOf(clock), 0);
+
+    ASSERT_EQ(clock.Start(), S_OK);
+    std::this_thread::sleep_for(150ms);
+    ASSERT_EQ(clock.Pause(), S_OK);
+    const int64_t paused = TimeOf(clock);
+    EXPECT_GE(paused, 150 * kTicksPerMs);
+    EXPECT_EQ(paused % kTicksPerMs, 0);
+
+    std::this_thread::sleep_for(400ms);
+    EXPECT_EQ(TimeOf(clock), paused) << "a paused clock must not move";
+    ASSERT_EQ(clock.Pause(), S_OK); // pausing twice changes nothing
+    EXPECT_EQ(TimeOf(clock), paused);
+
+    ASSERT_EQ(clock.Start(), S_OK);
+    std::this_thread::sleep_for(100ms);
+    const int64_t resumed = TimeOf(clock);
+    EXPECT_GE(resumed, paused + 100 * kTicksPerMs);
+    // It continues from the paused time: the 400 ms spent paused do not count.
+    EXPECT_LT(resumed, paused + 400 * kTicksPerMs);
+    EXPECT_EQ(clock.GetTime(nullptr), E_POINTER);
+    decoder->Shutdown();
+}
+
+TEST(SystemClockTest, RaisesPlaybackEndedOnceAndStopsAtTheDuration)
+{
+    auto decoder = LoadedDecoder(ShortVideoOnlyMovie());
+    const int64_t duration = decoder->GetDuration();
+    ASSERT_GT(duration, 0);
+    SystemClock clock(decoder.get());
+    EventRecorder recorder;
+    recorder.Listen(clock, {PlaybackEnded});
+
+    ASSERT_EQ(clock.Start(), S_OK);
+    ASSERT_TRUE(PumpUntil([&] { return TimeOf(clock) == duration; }, 5s));
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(TimeOf(clock), duration);
+    }
+    PumpFor(100ms);
+    EXPECT_EQ(recorder.Count(PlaybackEnded), 1);
+    decoder->Shutdown();
+}
+
+TEST(PendingSamplesTest, KeepsALeftoverAndRefusesASecondOne)
+{
+    PendingSamples pending;
+    const std::vector<int16_t> values = {1, 2, 3, 4, 5, 6};
+    ASSERT_EQ(pending.Store(values.data(), 6), S_OK);
+    EXPECT_EQ(pending.Store(values.data(), 2), E_FAIL) << "the store must be empty";
+
+    int16_t out[4] = {};
+    EXPECT_EQ(pending.Take(out, 4), 4u);
+    EXPECT_EQ(out[0], 1);
+    EXPECT_EQ(out[3], 4);
+    EXPECT_EQ(pending.Take(out, 4), 2u);
+    EXPECT_EQ(out[0], 5);
+    EXPECT_EQ(pending.Count(), 0u);
+
+    // A leftover larger than the initial storage grows it.
+    std::vector<int16_t> large(PendingSamples::kInitialCapacity + 10);
+    for (size_t i = 0; i < large.size(); ++i) {
+        large[i] = static_cast<int16_t>(i % 1000);
+    }
+    ASSERT_EQ(pending.Store(large.data(), static_cast<uint32_t>(large.size())), S_OK);
+    std::vector<int16_t> back(large.size());
+    EXPECT_EQ(pending.Take(back.data(), static_cast<uint32_t>(back.size())), large.size());
+    EXPECT_EQ(back, large);
+}
+
+// The data callback's body against real decoded sound in 1500-frame buffers.
+TEST(CubebAudioClockTest, FillBufferCarriesLeftoversAcrossCallbacksAndEndsWithSilence)
+{
+    const int seconds = 1;
+    auto decoder = LoadedDecoder(RampAudioMovie(seconds));
+    ASSERT_TRUE(decoder->HasAudio());
+    CubebAudioClock clock(decoder.get(), kRampFrameRate, 2, 2);
+
+    const long request = 1024;
+    std::vector<int16_t> buffer(request * 2);
+    uint64_t played = 0;
+    const auto checkRamp = [&](long frames) {
+        for (long i = 0; i < frames; ++i) {
+            ASSERT_EQ(buffer[2 * i], RampValue(played + i)) << "frame " << played + i;
+            ASSERT_EQ(buffer[2 * i + 1], -RampValue(played + i)) << "frame " << played + i;
+        }
+    };
+
+    // 1024 of the first 1500 frames; 476 stay pending and start the next callback.
+    ASSERT_EQ(clock.FillBuffer(buffer.data(), request), request);
+    checkRamp(request);
+    played += request;
+    ASSERT_EQ(clock.FillBuffer(buffer.data(), request), request);
+    checkRamp(request);
+    played += request;
+
+    const uint64_t total = uint64_t {kRampFrameRate} * seconds;
+    long written = request;
+    while (written == request) {
+        std::fill(buffer.begin(), buffer.end(), int16_t {77});
+        written = clock.FillBuffer(buffer.data(), request);
+        ASSERT_GE(written, 0);
+        checkRamp(written);
+        played += static_cast<uint64_t>(written);
+    }
+    EXPECT_EQ(played, total) << "every decoded frame is played once";
+    for (size_t i = static_cast<size_t>(written) * 2; i < buffer.size(); ++i) {
+        ASSERT_EQ(buffer[i], 0) << "the tail after the sound is silence";
+    }
+    // Once the sound has ended every callback is silence and short.
+    std::fill(buffer.begin(), buffer.end(), int16_t {77});
+    EXPECT_EQ(clock.FillBuffer(buffer.data(), request), 0);
+    EXPECT_EQ(buffer[0], 0);
+    decoder->Shutdown();
+}
+
+TEST(CubebAudioClockTest, NamesEveryState)
+{
+    const std::pair<int, const char*> cases[] = {
+        {CUBEB_STATE_STARTED, "CUBEB_STATE_STARTED"}, {CUBEB_STATE_STOPPED, "CUBEB_STATE_STOPPED"},
+        {CUBEB_STATE_DRAINED, "CUBEB_STATE_DRAINED"}, {CUBEB_STATE_ERROR, "CUBEB_STATE_ERROR"},
+        {4, "?"}, {-1, "?"},
+    };
+    for (const auto& [state, name] : cases) {
+        EXPECT_STREQ(CubebAudioClock::StateName(state), name) << state;
+    }
+}
+
+class CubebContextTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureMainWindow();
+        if (cubeb_init(&g_cubebContext, "Pivora", nullptr) != CUBEB_OK) {
+            g_cubebContext = nullptr;
+            GTEST_SKIP() << "no sound server reachable (run pivora_start_services)";
+        }
+    }
+    void TearDown() override
+    {
+        if (g_cubebContext != nullptr) {
+            cubeb_destroy(g_cubebContext);
+            g_cubebContext = nullptr;
+        }
+    }
+};
+
+// Real time through a real output stream into the null sink.
+TEST_F(CubebContextTest, AudioClockAdvancesAtRealTimeAndEndsWhenTheSoundDrains)
+{
+    auto decoder = LoadedDecoder(AudioVideoMovie(4));
+    std::unique_ptr<PlaybackClock> clock;
+    ASSERT_EQ(CreateCubebAudioClock(decoder.get(), &clock), S_OK);
+    ASSERT_NE(clock, nullptr);
+    EventRecorder recorder;
+    recorder.Listen(*clock, {PlaybackEnded});
+    EXPECT_EQ(TimeOf(*clock), 0);
+
+    ASSERT_EQ(clock->Start(), S_OK);
+    // Measure from a point where the output runs steadily.
+    ASSERT_TRUE(PumpUntil([&] { return TimeOf(*clock) >= 300 * kTicksPerMs; }, 5s));
+    const auto wall0 = std::chrono::steady_clock::now();
+    const int64_t time0 = TimeOf(*clock);
+    PumpFor(2000ms);
+    const auto wall1 = std::chrono::steady_clock::now();
+    const int64_t time1 = TimeOf(*clock);
+    const double wallTicks = std::chrono::duration<double>(wall1 - wall0).count() * 1e7;
+    const double ratio = static_cast<double>(time1 - time0) / wallTicks;
+    EXPECT_NEAR(ratio, 1.0, 0.05) << "clock " << time1 - time0 << " over wall " << wallTicks;
+
+    ASSERT_TRUE(PumpUntil([&] { return recorder.Count(PlaybackEnded) > 0; }, 10s));
+    // The time never passes the sound handed to the output.
+    EXPECT_LE(TimeOf(*clock), decoder->GetDuration() + 100 * kTicksPerMs);
+    EXPECT_EQ(clock->Close(), S_OK);
+    int64_t time = 0;
+    EXPECT_EQ(clock->GetTime(&time), E_FAIL) << "no stream after Close";
+    decoder->Shutdown();
+}
+
+TEST_F(CubebContextTest, PausedAudioClockDoesNotAdvance)
+{
+    auto decoder = LoadedDecoder(AudioVideoMovie(4));
+    std::unique_ptr<PlaybackClock> clock;
+    ASSERT_EQ(CreateCubebAudioClock(decoder.get(), &clock), S_OK);
+    ASSERT_EQ(clock->Start(), S_OK);
+    ASSERT_TRUE(PumpUntil([&] { return TimeOf(*clock) >= 200 * kTicksPerMs; }, 5s));
+    ASSERT_EQ(clock->Pause(), S_OK);
+    PumpFor(100ms);
+    const int64_t paused = TimeOf(*clock);
+    PumpFor(300ms);
+    EXPECT_EQ(TimeOf(*clock), paused);
+    clock->Close();
+    decoder->Shutdown();
+}
+
+TEST(CubebAudioClockTest, CannotOpenWithoutAContext)
+{
+    auto decoder = LoadedDecoder(AudioVideoMovie(1));
+    ASSERT_EQ(g_cubebContext, nullptr);
+    std::unique_ptr<PlaybackClock> clock;
+    EXPECT_EQ(CreateCubebAudioClock(decoder.get(), &clock), E_FAIL);
+    EXPECT_EQ(clock, nullptr);
+    decoder->Shutdown();
+}
+
+} // namespace

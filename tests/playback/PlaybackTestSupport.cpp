@@ -1,0 +1,114 @@
+#include "tests/playback/PlaybackTestSupport.h"
+
+#include "platform/window/MessageWindow.h"
+#include "platform/window/WindowApi.h"
+#include "platform/window/WindowMessageHandler.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <algorithm>
+
+namespace playbacktest {
+
+namespace {
+class CallbackRunner final : public WindowMessageHandler {
+public:
+    LRESULT OnWindowMessage(HWND, const WindowMessage& message) override
+    {
+        return message.msg == WM_RUN_CALLBACK ? RunWindowCallback(message.lParam) : 0;
+    }
+};
+} // namespace
+
+void EnsureMainWindow()
+{
+    static int argc = 1;
+    static char name[] = "pivora_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* application = new QApplication(argc, argv);
+    static CallbackRunner* runner = new CallbackRunner;
+    static MessageWindow* window = [] {
+        auto* created = new MessageWindow(runner);
+        created->resize(651, 381);
+        g_hwndMain = created;
+        return created;
+    }();
+    (void)application;
+    (void)window;
+}
+
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+void PumpFor(std::chrono::milliseconds duration)
+{
+    const auto deadline = std::chrono::steady_clock::now() + duration;
+    PumpUntil([&] { return std::chrono::steady_clock::now() >= deadline; }, duration + std::chrono::seconds(1));
+}
+
+void EventRecorder::Listen(EventSource& source, std::initializer_list<int32_t> ids)
+{
+    for (int32_t id : ids) {
+        source.AddListener(id, [events = events, id] { events->push_back(id); });
+    }
+}
+
+int EventRecorder::Count(int32_t id) const
+{
+    return static_cast<int>(std::count(events->begin(), events->end(), id));
+}
+
+std::string VideoOnlyMovie()
+{
+    return testsupport::Fixture("preview_video_2s.mp4",
+                                "-f lavfi -i testsrc=size=320x240:rate=25:duration=2 "
+                                "-c:v libx264 -preset ultrafast -pix_fmt yuv420p");
+}
+
+std::string ShortVideoOnlyMovie()
+{
+    return testsupport::Fixture("preview_video_0_4s.mp4",
+                                "-f lavfi -i testsrc=size=320x240:rate=25:duration=0.4 "
+                                "-c:v libx264 -preset ultrafast -pix_fmt yuv420p");
+}
+
+std::string AudioVideoMovie(int seconds)
+{
+    const std::string length = std::to_string(seconds);
+    return testsupport::Fixture("preview_av_" + length + "s.mp4",
+                                "-f lavfi -i testsrc=size=320x240:rate=25:duration=" + length +
+                                    " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=" + length +
+                                    " -ac 2 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest");
+}
+
+std::string RampAudioMovie(int seconds)
+{
+    const std::string length = std::to_string(seconds);
+    return testsupport::Fixture("preview_ramp_" + length + "s.mkv",
+                                "-f lavfi -i \"aevalsrc='mod(n,30000)/32768|-mod(n,30000)/32768'"
+                                ":s=48000:n=1500:d=" + length + "\" -c:a pcm_s16le");
+}
+
+std::string QuadrantMovie()
+{
+    return testsupport::Fixture(
+        "preview_quadrants.mp4",
+        "-f lavfi -i \"color=c=black:size=320x240:rate=25:duration=1,format=rgb24,"
+        "geq=r='if(lt(Y,120),if(lt(X,160),255,0),if(lt(X,160),0,255))'"
+        ":g='if(lt(Y,120),if(lt(X,160),0,255),if(lt(X,160),0,255))'"
+        ":b='if(lt(Y,120),0,255)'\" -c:v libx264 -preset ultrafast -pix_fmt yuv420p");
+}
+
+} // namespace playbacktest

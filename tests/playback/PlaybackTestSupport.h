@@ -1,0 +1,55 @@
+#pragma once
+// Helpers shared by the preview tests: the Qt application, a main window that
+// runs posted listener callbacks, an event loop pump, a recorder of events, and
+// the fixture movies.
+
+#include "util/EventSource.h"
+
+#include <QApplication>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace playbacktest {
+
+// The process's QApplication and a callback-running main window set as
+// g_hwndMain; made on first use, kept for the whole run.
+void EnsureMainWindow();
+
+// Runs the event loop until `done` is true or `timeout` has passed; returns `done`.
+bool PumpUntil(const std::function<bool()>& done,
+               std::chrono::milliseconds timeout = std::chrono::seconds(10));
+// Runs the event loop for `duration`.
+void PumpFor(std::chrono::milliseconds duration);
+
+// Records, in order, the ids that a source raised (listeners run on the window thread).
+class EventRecorder {
+public:
+    void Listen(EventSource& source, std::initializer_list<int32_t> ids);
+    std::vector<int32_t> Events() const { return *events; }
+    int Count(int32_t id) const;
+    void Clear() { events->clear(); }
+
+private:
+    // Shared with the posted callbacks, which may run after the recorder is gone.
+    std::shared_ptr<std::vector<int32_t>> events = std::make_shared<std::vector<int32_t>>();
+};
+
+// Fixture movies, made by the ffmpeg CLI once per build tree.
+// 320×240 at 25 fps, 2 s, H.264, no sound.
+std::string VideoOnlyMovie();
+// 0.4 s of the same, no sound.
+std::string ShortVideoOnlyMovie();
+// 320×240 H.264 with AAC sound (48 kHz stereo), `seconds` long.
+std::string AudioVideoMovie(int seconds);
+// Sound only: a stereo ramp (left n mod 30000, right its negative) in 16-bit
+// PCM packets of 1500 frames at 48 kHz, `seconds` long.
+std::string RampAudioMovie(int seconds);
+// Four coloured quadrants: red top left, green top right, blue bottom left,
+// white bottom right; 320×240, 1 s.
+std::string QuadrantMovie();
+
+} // namespace playbacktest

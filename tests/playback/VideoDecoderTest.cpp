@@ -1,0 +1,222 @@
+#include "playback/VideoDecoder.h"
+
+#include "platform/media/MediaGuids.h"
+#include "tests/playback/PlaybackTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+using namespace playbacktest;
+using namespace std::chrono_literals;
+
+namespace {
+
+// One 1500-frame buffer of 48 kHz sound, in 100-ns units.
+constexpr int64_t kRampPacketDuration = 312'500;
+
+struct StartedDecoder {
+    std::unique_ptr<VideoDecoder> decoder;
+    EventRecorder events;
+};
+
+std::unique_ptr<StartedDecoder> Start(const std::string& path,
+                                      std::shared_ptr<DisplayAdapter> adapter = nullptr)
+{
+    EnsureMainWindow();
+    auto started = std::make_unique<StartedDecoder>();
+    started->decoder = std::make_unique<VideoDecoder>(path, std::move(adapter));
+    started->events.Listen(*started->decoder, {DecoderLoaded, DecoderFailed});
+    EXPECT_EQ(started->decoder->Start(), S_OK);
+    EXPECT_TRUE(PumpUntil([&] { return !started->events.Events().empty(); }));
+    return started;
+}
+
+int64_t QueuedAudio(VideoDecoder& decoder)
+{
+    return decoder.GetBufferedAudioDuration();
+}
+
+TEST(VideoDecoderTest, VideoOnlyMovieHasNoSound)
+{
+    auto started = Start(VideoOnlyMovie());
+    VideoDecoder& decoder = *started->decoder;
+    ASSERT_EQ(started->events.Events(), std::vector<int32_t>{DecoderLoaded});
+    EXPECT_FALSE(decoder.HasAudio());
+    std::shared_ptr<MediaType> type;
+    EXPECT_EQ(decoder.GetAudioMediaType(&type), E_UNEXPECTED);
+    EXPECT_EQ(decoder.GetAudioMediaType(nullptr), E_POINTER);
+    EXPECT_EQ(decoder.PopAudioSample(), nullptr) << "returns at once: no sound will ever come";
+    EXPECT_EQ(decoder.GetDuration(), 20'000'000);
+
+    // Without a presenter the frames come as RGB32, at most two queued.
+    ASSERT_TRUE(PumpUntil([&] { return decoder.PeekVideoFrame() != nullptr; }));
+    std::this_thread::sleep_for(200ms);
+    const DecodedSample* first = decoder.PeekVideoFrame();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->timestamp, 0);
+    GUID subtype {};
+    ASSERT_EQ(first->mediaType->GetGUID(MF_MT_SUBTYPE, &subtype), S_OK);
+    EXPECT_EQ(subtype, MFVideoFormat_RGB32);
+    EXPECT_EQ(decoder.GetQueuedVideoFrames(), VideoDecoder::kMaxQueuedVideoFrames);
+
+    // Popping makes room for exactly one more; frames come in order, 40 ms apart.
+    int64_t expected = 0;
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_TRUE(PumpUntil([&] { return decoder.PeekVideoFrame() != nullptr; })) << i;
+        auto frame = decoder.PopVideoFrame();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->timestamp, expected);
+        expected += 400'000;
+    }
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(decoder.PopVideoFrame(), nullptr) << "the 2 s movie has 50 frames";
+    EXPECT_EQ(decoder.Shutdown(), S_OK);
+    PumpFor(50ms);
+    EXPECT_EQ(started->events.Events(), std::vector<int32_t>{DecoderLoaded}) << "a normal end raises nothing";
+}
+
+TEST(VideoDecoderTest, ReadsSoundUntilMoreThanOneSecondIsQueued)
+{
+    auto started = Start(RampAudioMovie(3));
+    VideoDecoder& decoder = *started->decoder;
+    ASSERT_EQ(started->events.Events(), std::vector<int32_t>{DecoderLoaded});
+    EXPECT_TRUE(decoder.HasAudio());
+    EXPECT_EQ(decoder.PeekVideoFrame(), nullptr);
+
+    // 32 buffers make exactly one second, which is not enough; the 33rd stops the reading.
+    const int64_t limit = 33 * kRampPacketDuration;
+    ASSERT_TRUE(PumpUntil([&] { return QueuedAudio(decoder) >= limit; }));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(QueuedAudio(decoder), limit);
+    EXPECT_EQ(decoder.PeekVideoFrame(), nullptr);
+
+    // Taking one leaves exactly one second queued, so one more is read.
+    auto sample = decoder.PopAudioSample();
+    ASSERT_NE(sample, nullptr);
+    EXPECT_EQ(sample->timestamp, 0);
+    ASSERT_TRUE(PumpUntil([&] { return QueuedAudio(decoder) == limit; }));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(QueuedAudio(decoder), limit);
+
+    std::shared_ptr<MediaType> type;
+    ASSERT_EQ(decoder.GetAudioMediaType(&type), S_OK);
+    EXPECT_EQ(MFGetAttributeUINT32(*type, MF_MT_AUDIO_SAMPLES_PER_SECOND, 0), 48000u);
+    EXPECT_EQ(MFGetAttributeUINT32(*type, MF_MT_AUDIO_NUM_CHANNELS, 0), 2u);
+    EXPECT_EQ(MFGetAttributeUINT32(*type, MF_MT_AUDIO_BITS_PER_SAMPLE, 0), 16u);
+    decoder.Shutdown();
+}
+
+TEST(VideoDecoderTest, EndOfSoundDeliversEveryQueuedSampleThenNothing)
+{
+    auto started = Start(RampAudioMovie(1));
+    VideoDecoder& decoder = *started->decoder;
+    // Let the decoder reach the end of the stream before anything is taken.
+    std::this_thread::sleep_for(300ms);
+    int64_t total = 0;
+    int64_t expectedTime = 0;
+    while (auto sample = decoder.PopAudioSample()) {
+        EXPECT_EQ(sample->timestamp, expectedTime);
+        int64_t sampleDuration = 0;
+        ASSERT_EQ(sample->sample->GetSampleDuration(&sampleDuration), S_OK);
+        total += sampleDuration;
+        expectedTime += sampleDuration;
+    }
+    EXPECT_EQ(total, 10'000'000);
+    EXPECT_FALSE(decoder.HasAudio());
+    EXPECT_EQ(decoder.PopAudioSample(), nullptr);
+    decoder.Shutdown();
+}
+
+TEST(VideoDecoderTest, ShutdownWhileWaitingReturnsPromptlyWithoutAnEvent)
+{
+    auto started = Start(RampAudioMovie(3));
+    VideoDecoder& decoder = *started->decoder;
+    ASSERT_TRUE(PumpUntil([&] { return QueuedAudio(decoder) > 10'000'000; }));
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(decoder.Shutdown(), S_OK);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
+    PumpFor(50ms);
+    EXPECT_EQ(started->events.Events(), std::vector<int32_t>{DecoderLoaded});
+    // The queue is still there for a consumer that was mid-way.
+    EXPECT_NE(decoder.PopAudioSample(), nullptr);
+}
+
+TEST(VideoDecoderTest, ShutdownWakesAConsumerWaitingForSound)
+{
+    // The consumer takes sound as fast as it is decoded, so it keeps waiting on
+    // an empty queue of a stream that has not ended; Shutdown must wake it.
+    auto started = Start(RampAudioMovie(3));
+    VideoDecoder& decoder = *started->decoder;
+    std::thread consumer([&] {
+        while (decoder.PopAudioSample() != nullptr) {
+        }
+    });
+    std::this_thread::sleep_for(100ms);
+    decoder.Shutdown();
+    consumer.join(); // hangs if the waiting consumer is never woken
+}
+
+TEST(VideoDecoderTest, FileThatIsNotAMovieFails)
+{
+    testsupport::TempDir folder;
+    const std::string path = folder.File("not a movie.mp4");
+    std::ofstream(path) << "plain text, no movie here";
+    auto started = Start(path);
+    EXPECT_EQ(started->events.Events(), std::vector<int32_t>{DecoderFailed});
+    EXPECT_FALSE(started->decoder->HasAudio());
+    EXPECT_EQ(started->decoder->PeekVideoFrame(), nullptr);
+    started->decoder->Shutdown();
+
+    auto missing = Start(folder.File("missing.mp4"));
+    EXPECT_EQ(missing->events.Events(), std::vector<int32_t>{DecoderFailed});
+    missing->decoder->Shutdown();
+}
+
+TEST(VideoDecoderTest, ATypeChangeReachesTheConsumerWithTheFrame)
+{
+    // Two pictures sizes back to back in one transport stream.
+    testsupport::TempDir folder;
+    const std::string large = testsupport::Fixture(
+        "preview_change_a.ts", "-f lavfi -i testsrc=size=320x240:rate=25:duration=0.4 -c:v libx264 -preset ultrafast "
+                               "-pix_fmt yuv420p -bsf:v h264_mp4toannexb");
+    const std::string small = testsupport::Fixture(
+        "preview_change_b.ts", "-f lavfi -i testsrc=size=160x128:rate=25:duration=0.4 -c:v libx264 -preset ultrafast "
+                               "-pix_fmt yuv420p -output_ts_offset 0.4");
+    const std::string joined = folder.File("joined.ts");
+    ASSERT_EQ(testsupport::RunCommand("cat " + testsupport::ShellQuote(large) + " " +
+                                      testsupport::ShellQuote(small) + " > " + testsupport::ShellQuote(joined)),
+              0);
+
+    auto started = Start(joined);
+    VideoDecoder& decoder = *started->decoder;
+    ASSERT_EQ(started->events.Events(), std::vector<int32_t>{DecoderLoaded});
+    std::vector<std::unique_ptr<DecodedSample>> frames;
+    while (PumpUntil([&] { return decoder.PeekVideoFrame() != nullptr; }, 1s)) {
+        frames.push_back(decoder.PopVideoFrame());
+    }
+    ASSERT_EQ(frames.size(), 20u);
+    uint32_t width = 0;
+    uint32_t height = 0;
+    ASSERT_EQ(MFGetAttributeSize(*frames[0]->mediaType, MF_MT_FRAME_SIZE, &width, &height), S_OK);
+    EXPECT_EQ(width, 320u);
+    EXPECT_EQ(frames[0]->streamFlags & MF_SOURCE_READERF_CURRENTMEDIATYPECHANGED, 0u);
+    int changes = 0;
+    for (size_t i = 1; i < frames.size(); ++i) {
+        if ((frames[i]->streamFlags & MF_SOURCE_READERF_CURRENTMEDIATYPECHANGED) != 0) {
+            ++changes;
+            EXPECT_EQ(i, 10u);
+            ASSERT_EQ(MFGetAttributeSize(*frames[i]->mediaType, MF_MT_FRAME_SIZE, &width, &height), S_OK);
+            EXPECT_EQ(width, 160u);
+            EXPECT_EQ(height, 128u);
+        }
+    }
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(frames.back()->mediaType, frames[10]->mediaType);
+    decoder.Shutdown();
+}
+
+} // namespace

@@ -1,0 +1,139 @@
+// Real renders under X: a frame with four coloured quadrants is decoded, drawn
+// by the painter at each rotation and read back from the framebuffer.
+
+#include "ui/VideoPainter.h"
+
+#include "platform/media/MediaGuids.h"
+#include "playback/PlaybackClocks.h"
+#include "playback/VideoDecoder.h"
+#include "tests/playback/PlaybackTestSupport.h"
+#include "ui/D2DManager.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace playbacktest;
+
+namespace {
+
+constexpr float kWindowSize = 301.0f;
+constexpr int kTolerance = 24;
+
+struct Expected {
+    const char* name;
+    QColor colour;
+    // Where the quadrant's centre is in the upright picture, as fractions of its width and height.
+    float fx, fy;
+};
+
+const Expected kQuadrants[] = {
+    {"red", QColor(255, 0, 0), 0.25f, 0.25f},
+    {"green", QColor(0, 255, 0), 0.75f, 0.25f},
+    {"blue", QColor(0, 0, 255), 0.25f, 0.75f},
+    {"white", QColor(255, 255, 255), 0.75f, 0.75f},
+};
+
+bool Near(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) <= kTolerance && std::abs(a.green() - b.green()) <= kTolerance &&
+           std::abs(a.blue() - b.blue()) <= kTolerance;
+}
+
+std::string Describe(const QColor& c)
+{
+    return "(" + std::to_string(c.red()) + ", " + std::to_string(c.green()) + ", " + std::to_string(c.blue()) + ")";
+}
+
+class VideoPainterRenderTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        EnsureMainWindow();
+        SetDesktopDpi(96.0f, 96.0f);
+        painter = std::make_unique<VideoPainter>(nullptr, 0.0f, 0.0f, kWindowSize, kWindowSize);
+        ASSERT_EQ(painter->Create(), S_OK);
+        ASSERT_EQ(painter->GetDisplayAdapter(&adapter), S_OK);
+        const uint32_t nv12 = MakeFourCC('N', 'V', '1', '2');
+        ASSERT_TRUE(PumpUntil([&] { return adapter->CanConvertFormat(nv12); }))
+            << "the GL context never came (is the display an X server?)";
+        EXPECT_FALSE(adapter->CanConvertFormat(MakeFourCC('Y', 'U', 'Y', '2')));
+    }
+    void TearDown() override
+    {
+        if (painter != nullptr) {
+            painter->Reset(nullptr, nullptr, 0);
+        }
+        painter.reset();
+    }
+
+    // The painter shows the first frame of a fresh decoder at `rotation`.
+    QImage Render(int32_t rotation, GUID* subtype)
+    {
+        VideoDecoder decoder(QuadrantMovie(), GetParam() ? adapter : nullptr);
+        EXPECT_EQ(decoder.Start(), S_OK);
+        EXPECT_TRUE(PumpUntil([&] { return decoder.PeekVideoFrame() != nullptr; }));
+        decoder.PeekVideoFrame()->mediaType->GetGUID(MF_MT_SUBTYPE, subtype);
+        SystemClock clock(&decoder); // paused at 0: the first frame is due
+        painter->Reset(&decoder, &clock, rotation);
+        QImage image = painter->grabFramebuffer();
+        EXPECT_NE(painter->GetCurrentFrame(), nullptr);
+        painter->Reset(nullptr, nullptr, 0);
+        decoder.Shutdown();
+        return image;
+    }
+
+    std::unique_ptr<VideoPainter> painter;
+    std::shared_ptr<DisplayAdapter> adapter;
+};
+
+TEST_P(VideoPainterRenderTest, QuadrantsLandWhereEachRotationPutsThem)
+{
+    const bool nv12 = GetParam();
+    // 320×240 letterboxed in the 301-pixel window with 10-pixel margins.
+    const float left = 10.0f, top = 45.0f, right = 291.0f, bottom = 255.0f;
+    const float centre = kWindowSize * 0.5f;
+    for (int32_t rotation = 0; rotation < 4; ++rotation) {
+        GUID subtype {};
+        const QImage image = Render(rotation, &subtype);
+        EXPECT_EQ(subtype, nv12 ? MFVideoFormat_NV12 : MFVideoFormat_RGB32);
+        ASSERT_EQ(image.width(), static_cast<int>(kWindowSize));
+        for (const Expected& quadrant : kQuadrants) {
+            float x = left + (right - left) * quadrant.fx;
+            float y = top + (bottom - top) * quadrant.fy;
+            // A quarter turn clockwise on screen (y grows downwards).
+            for (int turn = 0; turn < rotation; ++turn) {
+                const float dx = x - centre;
+                const float dy = y - centre;
+                x = centre - dy;
+                y = centre + dx;
+            }
+            const QColor seen = image.pixelColor(static_cast<int>(x), static_cast<int>(y));
+            EXPECT_TRUE(Near(seen, quadrant.colour))
+                << quadrant.name << " at rotation " << rotation << ": " << Describe(seen) << " at (" << x << ", "
+                << y << ")";
+        }
+        // The letterbox bands stay black: above the picture upright, beside it when turned.
+        const QColor band = rotation % 2 == 0 ? image.pixelColor(150, 25) : image.pixelColor(25, 150);
+        EXPECT_TRUE(Near(band, Qt::black)) << "rotation " << rotation << ": " << Describe(band);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, VideoPainterRenderTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "NV12" : "RGB32"; });
+
+TEST(VideoPainterRenderIdleTest, WithoutAMovieTheWindowIsBlack)
+{
+    EnsureMainWindow();
+    VideoPainter painter(nullptr, 0.0f, 0.0f, kWindowSize, kWindowSize);
+    ASSERT_EQ(painter.Create(), S_OK);
+    const QImage image = painter.grabFramebuffer();
+    ASSERT_FALSE(image.isNull());
+    for (const QPoint point : {QPoint(5, 5), QPoint(150, 150), QPoint(295, 295)}) {
+        EXPECT_TRUE(Near(image.pixelColor(point), Qt::black)) << Describe(image.pixelColor(point));
+    }
+}
+
+} // namespace
