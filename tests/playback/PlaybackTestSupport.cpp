@@ -5,9 +5,6 @@
 #include "platform/window/WindowMessageHandler.h"
 #include "tests/support/TestSupport.h"
 
-#include <QCoreApplication>
-#include <QThread>
-
 #include <algorithm>
 
 namespace playbacktest {
@@ -24,10 +21,7 @@ public:
 
 void EnsureMainWindow()
 {
-    static int argc = 1;
-    static char name[] = "pivora_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* application = new QApplication(argc, argv);
+    testsupport::Application();
     static CallbackRunner* runner = new CallbackRunner;
     static MessageWindow* window = [] {
         auto* created = new MessageWindow(runner);
@@ -35,27 +29,7 @@ void EnsureMainWindow()
         g_hwndMain = created;
         return created;
     }();
-    (void)application;
     (void)window;
-}
-
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
-void PumpFor(std::chrono::milliseconds duration)
-{
-    const auto deadline = std::chrono::steady_clock::now() + duration;
-    PumpUntil([&] { return std::chrono::steady_clock::now() >= deadline; }, duration + std::chrono::seconds(1));
 }
 
 void EventRecorder::Listen(EventSource& source, std::initializer_list<int32_t> ids)

@@ -1,11 +1,9 @@
 #pragma once
-// Helpers shared by the preview tests: the Qt application, a main window that
-// runs posted listener callbacks, an event loop pump, a recorder of events, and
-// the fixture movies.
+// Helpers shared by the preview tests: a main window that runs posted listener
+// callbacks, a recorder of events, and the fixture movies.
 
+#include "tests/support/EventLoop.h"
 #include "util/EventSource.h"
-
-#include <QApplication>
 
 #include <chrono>
 #include <functional>
@@ -15,15 +13,19 @@
 
 namespace playbacktest {
 
-// The process's QApplication and a callback-running main window set as
-// g_hwndMain; made on first use, kept for the whole run.
+// A main window that only runs posted callbacks, set as g_hwndMain; made on
+// first use (with the QApplication), kept for the whole run.
 void EnsureMainWindow();
 
-// Runs the event loop until `done` is true or `timeout` has passed; returns `done`.
-bool PumpUntil(const std::function<bool()>& done,
-               std::chrono::milliseconds timeout = std::chrono::seconds(10));
-// Runs the event loop for `duration`.
-void PumpFor(std::chrono::milliseconds duration);
+inline bool PumpUntil(const std::function<bool()>& done,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(10))
+{
+    return testsupport::PumpEventsUntil(done, timeout);
+}
+inline void PumpFor(std::chrono::milliseconds duration)
+{
+    testsupport::PumpEventsFor(duration);
+}
 
 // Records, in order, the ids that a source raised (listeners run on the window thread).
 class EventRecorder {

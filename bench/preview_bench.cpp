@@ -1,0 +1,142 @@
+// Plays a movie through the preview (player, decoder, clock, GL painter) in a
+// window for a while and reports how well the picture kept to the clock:
+//   preview_bench INPUT SECONDS
+// Last line: shown=N dropped=M offset_med_ms=X offset_p95_ms=Y repaint_med_ms=Z cpu_s=C
+//   shown    frames that were drawn
+//   dropped  frames popped from the decoder but never drawn (overtaken within one repaint)
+//   offset   clock time minus the drawn frame's time stamp, at every repaint that drew
+//   repaint  window-thread time per repaint
+//   cpu_s    user + system CPU seconds of the whole process
+
+#include "platform/window/MessageWindow.h"
+#include "platform/window/WindowApi.h"
+#include "platform/window/WindowMessageHandler.h"
+#include "playback/PlaybackClocks.h"
+#include "playback/VideoPlayer.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+class CallbackRunner final : public WindowMessageHandler {
+public:
+    LRESULT OnWindowMessage(HWND, const WindowMessage& message) override
+    {
+        return message.msg == WM_RUN_CALLBACK ? RunWindowCallback(message.lParam) : 0;
+    }
+};
+
+double Percentile(std::vector<double> values, double fraction)
+{
+    if (values.empty()) {
+        return 0.0;
+    }
+    std::sort(values.begin(), values.end());
+    const size_t index = std::min(values.size() - 1, static_cast<size_t>(fraction * static_cast<double>(values.size())));
+    return values[index];
+}
+
+double ProcessCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s INPUT SECONDS\n", argv[0]);
+        return 2;
+    }
+    const std::string input = argv[1];
+    const double seconds = std::atof(argv[2]);
+    if (seconds <= 0) {
+        std::fprintf(stderr, "SECONDS must be positive\n");
+        return 2;
+    }
+
+    QApplication application(argc, argv);
+    if (cubeb_init(&g_cubebContext, "Pivora", nullptr) != CUBEB_OK) {
+        g_cubebContext = nullptr;
+        std::fprintf(stderr, "no sound output: the movie plays on the wall clock\n");
+    }
+    CallbackRunner runner;
+    MessageWindow window(&runner);
+    window.setWindowTitle("preview_bench");
+    window.resize(651, 381);
+    g_hwndMain = &window;
+    window.show();
+
+    int result = 0;
+    {
+        VideoPlayer player(&window, 10.0f, 40.0f, 361.0f, 331.0f);
+        player.GetPainter().Create();
+
+        std::vector<double> offsetsMs;
+        std::vector<double> repaintMs;
+        long shown = 0;
+        long taken = 0;
+        bool measuring = false;
+        player.GetPainter().SetRepaintObserver([&](const RepaintReport& report) {
+            if (!measuring) {
+                return;
+            }
+            repaintMs.push_back(report.paintMs);
+            offsetsMs.push_back(static_cast<double>(report.clockTime - report.frameTime) / 10'000.0);
+            taken += report.framesTaken;
+            if (report.framesTaken > 0) {
+                ++shown;
+            }
+        });
+
+        bool failed = false;
+        player.AddListener(PlayerFailed, [&] {
+            failed = true;
+            application.quit();
+        });
+        player.AddListener(PlayerPlaying, [&] {
+            measuring = true;
+            QTimer::singleShot(static_cast<int>(seconds * 1000.0), &application, [&] {
+                measuring = false;
+                application.quit();
+            });
+        });
+        // Wait for the GL context so that frames come as NV12, as in the program.
+        QTimer::singleShot(200, &application, [&] {
+            if (FAILED(player.Open(input))) {
+                failed = true;
+                application.quit();
+            }
+        });
+        application.exec();
+        player.Shutdown();
+
+        if (failed) {
+            std::fprintf(stderr, "cannot play %s\n", input.c_str());
+            result = 1;
+        } else {
+            std::printf("shown=%ld dropped=%ld offset_med_ms=%.1f offset_p95_ms=%.1f repaint_med_ms=%.2f cpu_s=%.2f\n",
+                        shown, taken - shown, Percentile(offsetsMs, 0.5), Percentile(offsetsMs, 0.95),
+                        Percentile(repaintMs, 0.5), ProcessCpuSeconds());
+        }
+    }
+    window.Destroy();
+    if (g_cubebContext != nullptr) {
+        cubeb_destroy(g_cubebContext);
+        g_cubebContext = nullptr;
+    }
+    return result;
+}
