@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -82,11 +83,18 @@ TEST(SystemClockTest, RaisesPlaybackEndedOnceAndStopsAtTheDuration)
     recorder.Listen(clock, {PlaybackEnded});
 
     ASSERT_EQ(clock.Start(), S_OK);
-    ASSERT_TRUE(PumpUntil([&] { return TimeOf(clock) == duration; }, 5s));
-    for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(TimeOf(clock), duration);
-    }
-    PumpFor(100ms);
+    // The painter reads the time on every repaint; so does this loop.
+    int64_t last = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        const int64_t time = TimeOf(clock);
+        EXPECT_GE(time, last);
+        EXPECT_LE(time, duration);
+        last = time;
+        return recorder.Count(PlaybackEnded) > 0;
+    }, 5s));
+    EXPECT_EQ(TimeOf(clock), duration);
+    PumpUntil([&] { return TimeOf(clock) != duration; }, 200ms);
+    EXPECT_EQ(TimeOf(clock), duration);
     EXPECT_EQ(recorder.Count(PlaybackEnded), 1);
     decoder->Shutdown();
 }
@@ -182,7 +190,11 @@ protected:
         EnsureMainWindow();
         if (cubeb_init(&g_cubebContext, "Pivora", nullptr) != CUBEB_OK) {
             g_cubebContext = nullptr;
-            GTEST_SKIP() << "no sound server reachable (run pivora_start_services)";
+            GTEST_SKIP() << "no sound output at all (run pivora_start_services)";
+        }
+        // Other backends (ALSA's null device) do not play in real time.
+        if (std::string(cubeb_get_backend_id(g_cubebContext)) != "pulse") {
+            GTEST_SKIP() << "no PulseAudio server reachable (run pivora_start_services)";
         }
     }
     void TearDown() override

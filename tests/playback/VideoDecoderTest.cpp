@@ -119,7 +119,8 @@ TEST(VideoDecoderTest, EndOfSoundDeliversEveryQueuedSampleThenNothing)
     int64_t total = 0;
     int64_t expectedTime = 0;
     while (auto sample = decoder.PopAudioSample()) {
-        EXPECT_EQ(sample->timestamp, expectedTime);
+        // The container stores time stamps in whole milliseconds.
+        EXPECT_NEAR(sample->timestamp, expectedTime, 10'000);
         int64_t sampleDuration = 0;
         ASSERT_EQ(sample->sample->GetSampleDuration(&sampleDuration), S_OK);
         total += sampleDuration;

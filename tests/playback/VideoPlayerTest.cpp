@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
 #include <thread>
 
 using namespace playbacktest;
@@ -26,10 +27,11 @@ protected:
     {
         EnsureMainWindow();
         g_hwndMain->show();
-        soundAvailable = cubeb_init(&g_cubebContext, "Pivora", nullptr) == CUBEB_OK;
-        if (!soundAvailable) {
+        if (cubeb_init(&g_cubebContext, "Pivora", nullptr) != CUBEB_OK) {
             g_cubebContext = nullptr;
         }
+        // The checks that need sound output want a real-time server.
+        soundAvailable = g_cubebContext != nullptr && std::string(cubeb_get_backend_id(g_cubebContext)) == "pulse";
         player = std::make_unique<VideoPlayer>(g_hwndMain, 0.0f, 0.0f, 301.0f, 301.0f);
         ASSERT_EQ(player->GetPainter().Create(), S_OK);
         std::shared_ptr<DisplayAdapter> adapter;

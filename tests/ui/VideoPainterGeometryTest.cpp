@@ -7,20 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 using namespace playbacktest;
 
 namespace {
 
-bool operator==(const RECT& a, const RECT& b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
+using Edges = std::array<int32_t, 4>;
 
-std::ostream& operator<<(std::ostream& out, const RECT& r)
+Edges EdgesOf(const RECT& r)
 {
-    return out << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
+    return {r.left, r.top, r.right, r.bottom};
 }
 
 std::shared_ptr<MediaType> VideoType(uint32_t width, uint32_t height, uint32_t aspectNumerator = 1,
@@ -70,15 +68,15 @@ TEST_F(VideoPainterGeometryTest, LetterboxesThePictureInsideTheMargins)
         ASSERT_EQ(painter.ComputeDestRect(*VideoType(c.width, c.height, c.parNumerator, c.parDenominator), &rect),
                   S_OK)
             << c.what;
-        EXPECT_EQ(rect, c.expected) << c.what;
+        EXPECT_EQ(EdgesOf(rect), EdgesOf(c.expected)) << c.what;
     }
 }
 
 TEST_F(VideoPainterGeometryTest, FitOfAnEmptyPictureIsEmpty)
 {
     const RECT target {10, 10, 291, 291};
-    EXPECT_EQ(VideoPainter::FitRect(0, 1080, target), (RECT {}));
-    EXPECT_EQ(VideoPainter::FitRect(1920, 0, target), (RECT {}));
+    EXPECT_EQ(EdgesOf(VideoPainter::FitRect(0, 1080, target)), (Edges {0, 0, 0, 0}));
+    EXPECT_EQ(EdgesOf(VideoPainter::FitRect(1920, 0, target)), (Edges {0, 0, 0, 0}));
 }
 
 TEST_F(VideoPainterGeometryTest, PendingTurnAnimatesFiveDegreesPerStep)
