@@ -1,0 +1,240 @@
+#include "transcode/FrameRotator.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// A distinct, never-zero value for every source pixel.
+uint32_t PixelValue(uint32_t i, uint32_t j)
+{
+    return 0x01000000u | (j << 12) | i;
+}
+
+// An RGB32 sample of width × height whose rows are `stride` bytes apart; a
+// negative stride stores the rows bottom-up.
+std::shared_ptr<MediaSample> MakeFrame(uint32_t width, uint32_t height, int32_t stride)
+{
+    const uint32_t pitch = static_cast<uint32_t>(stride < 0 ? -stride : stride);
+    std::shared_ptr<MediaBuffer> buffer;
+    EXPECT_EQ(S_OK, MFCreateMemoryBuffer(pitch * height, &buffer));
+    buffer->SetCurrentLength(pitch * height);
+    uint8_t* data = nullptr;
+    buffer->Lock(&data, nullptr, nullptr);
+    for (uint32_t j = 0; j < height; ++j) {
+        const uint32_t memoryRow = stride < 0 ? height - 1 - j : j;
+        for (uint32_t i = 0; i < width; ++i) {
+            const uint32_t value = PixelValue(i, j);
+            std::memcpy(data + memoryRow * pitch + i * 4, &value, 4);
+        }
+    }
+    buffer->Unlock();
+    std::shared_ptr<MediaSample> sample;
+    MFCreateSample(&sample);
+    sample->AddBuffer(buffer);
+    sample->SetSampleTime(400000);
+    sample->SetSampleDuration(333667);
+    sample->SetSampleFlags(0x5);
+    return sample;
+}
+
+MFVideoArea Area(uint32_t width, uint32_t height)
+{
+    MFVideoArea area {};
+    area.Area.cx = static_cast<int32_t>(width);
+    area.Area.cy = static_cast<int32_t>(height);
+    return area;
+}
+
+struct Output {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t stride = 0;
+    std::vector<uint8_t> bytes;
+    uint32_t At(uint32_t x, uint32_t y) const
+    {
+        uint32_t value;
+        std::memcpy(&value, bytes.data() + y * stride + x * 4, 4);
+        return value;
+    }
+};
+
+Output Rotate(int rotation, uint32_t width, uint32_t height, int32_t sourceStride = 0,
+              uint32_t outputStride = 0)
+{
+    Output out;
+    out.width = rotation == 2 ? width : height;
+    out.height = rotation == 2 ? height : width;
+    out.stride = outputStride != 0 ? outputStride : out.width * 4;
+    if (sourceStride == 0) {
+        sourceStride = static_cast<int32_t>(width * 4);
+    }
+    FrameRotator rotator;
+    EXPECT_EQ(S_OK, rotator.Initialize());
+    std::shared_ptr<MediaSample> rotated;
+    EXPECT_EQ(S_OK, rotator.RotateSample(rotation, MakeFrame(width, height, sourceStride),
+                                         Area(width, height), sourceStride,
+                                         static_cast<int32_t>(out.stride), &rotated));
+    if (!rotated) {
+        return out;
+    }
+    uint32_t count = 0;
+    rotated->GetBufferCount(&count);
+    EXPECT_EQ(1u, count);
+    std::shared_ptr<MediaBuffer> buffer;
+    rotated->GetBufferByIndex(0, &buffer);
+    EXPECT_EQ(out.stride * out.height, buffer->GetCurrentLength());
+    uint8_t* data = nullptr;
+    buffer->Lock(&data, nullptr, nullptr);
+    out.bytes.assign(data, data + buffer->GetCurrentLength());
+    buffer->Unlock();
+    return out;
+}
+
+// The designed mapping, pixel by pixel: source (i, j) lands at the given
+// output position when that lies inside the output; every other output pixel
+// stays black.
+std::vector<uint32_t> ExpectedPixels(int rotation, uint32_t w, uint32_t h)
+{
+    const uint32_t outW = rotation == 2 ? w : h;
+    const uint32_t outH = rotation == 2 ? h : w;
+    std::vector<uint32_t> expected(size_t {outW} * outH, 0);
+    for (uint32_t j = 0; j < h; ++j) {
+        for (uint32_t i = 0; i < w; ++i) {
+            int64_t x = 0;
+            int64_t y = 0;
+            if (rotation == 1) {
+                x = 2 * (h / 2) - 1 - int64_t {j};
+                y = i;
+            } else if (rotation == 2) {
+                x = 2 * (w / 2) - 1 - int64_t {i};
+                y = 2 * (h / 2) - 1 - int64_t {j};
+            } else {
+                x = j;
+                y = 2 * (w / 2) - 1 - int64_t {i};
+            }
+            if (x >= 0 && y >= 0 && x < outW && y < outH) {
+                expected[y * outW + x] = PixelValue(i, j);
+            }
+        }
+    }
+    return expected;
+}
+
+void ExpectDesignedMapping(int rotation, uint32_t w, uint32_t h, int32_t sourceStride = 0)
+{
+    SCOPED_TRACE(testing::Message() << w << "x" << h << " rotation " << rotation << " stride "
+                                    << sourceStride);
+    const Output out = Rotate(rotation, w, h, sourceStride);
+    ASSERT_FALSE(out.bytes.empty());
+    const std::vector<uint32_t> expected = ExpectedPixels(rotation, w, h);
+    size_t mismatches = 0;
+    for (uint32_t y = 0; y < out.height; ++y) {
+        for (uint32_t x = 0; x < out.width; ++x) {
+            if (out.At(x, y) != expected[y * out.width + x] && ++mismatches <= 3) {
+                ADD_FAILURE() << "output (" << x << ", " << y << ") is " << std::hex << out.At(x, y)
+                              << ", expected " << expected[y * out.width + x];
+            }
+        }
+    }
+    EXPECT_EQ(0u, mismatches);
+}
+
+TEST(FrameRotator, fourByTwo_quarterTurn_putsBottomLeftAtTopLeft)
+{
+    const Output out = Rotate(1, 4, 2);
+    ASSERT_EQ(2u * 4 * 4, out.bytes.size());
+    EXPECT_EQ(PixelValue(0, 1), out.At(0, 0)); // source bottom-left
+    EXPECT_EQ(PixelValue(0, 0), out.At(1, 0)); // source top-left
+    EXPECT_EQ(PixelValue(3, 0), out.At(1, 3));
+}
+
+TEST(FrameRotator, halfTurn_mapsFirstPixelToLast)
+{
+    const Output out = Rotate(2, 4, 2);
+    EXPECT_EQ(PixelValue(0, 0), out.At(3, 1));
+    EXPECT_EQ(PixelValue(3, 1), out.At(0, 0));
+}
+
+TEST(FrameRotator, oddHeight_quarterTurn_losesBottomRowAndLeavesLastColumnBlack)
+{
+    const Output out = Rotate(1, 5, 3);
+    ASSERT_EQ(3u, out.width);
+    ASSERT_EQ(5u, out.height);
+    for (uint32_t y = 0; y < 5; ++y) {
+        EXPECT_EQ(0u, out.At(2, y)) << "row " << y;
+        EXPECT_EQ(PixelValue(y, 0), out.At(1, y));
+        EXPECT_EQ(PixelValue(y, 1), out.At(0, y));
+    }
+}
+
+TEST(FrameRotator, everySizeAndRotation_followsTheDesignedMapping)
+{
+    const std::pair<uint32_t, uint32_t> sizes[] = {{4, 2}, {5, 3}, {2, 2}, {1, 1},  {3, 5},
+                                                   {7, 7}, {33, 17}, {64, 36}, {37, 70}, {130, 66}};
+    for (const auto& [w, h] : sizes) {
+        for (int rotation = 1; rotation <= 3; ++rotation) {
+            ExpectDesignedMapping(rotation, w, h);
+        }
+    }
+}
+
+TEST(FrameRotator, fullHd_threeQuarterTurn_isExactPermutation)
+{
+    ExpectDesignedMapping(3, 1920, 1080);
+}
+
+TEST(FrameRotator, negativeStride_givesTheUprightPictureTurned)
+{
+    for (int rotation = 1; rotation <= 3; ++rotation) {
+        ExpectDesignedMapping(rotation, 6, 4, -6 * 4);
+        ExpectDesignedMapping(rotation, 5, 3, -(5 * 4 + 12));
+    }
+}
+
+TEST(FrameRotator, widerOutputStride_writesOnlyThePictureBytes)
+{
+    const uint32_t stride = 2 * 4 + 24;
+    const Output out = Rotate(1, 4, 2, 0, stride);
+    ASSERT_EQ(stride * 4, out.bytes.size());
+    EXPECT_EQ(PixelValue(0, 1), out.At(0, 0));
+    EXPECT_EQ(PixelValue(3, 0), out.At(1, 3));
+    for (uint32_t y = 0; y < 4; ++y) {
+        for (uint32_t byte = 8; byte < stride; ++byte) {
+            EXPECT_EQ(0, out.bytes[y * stride + byte]);
+        }
+    }
+}
+
+TEST(FrameRotator, rotatedSample_carriesTimeDurationAndFlags)
+{
+    FrameRotator rotator;
+    std::shared_ptr<MediaSample> rotated;
+    ASSERT_EQ(S_OK, rotator.RotateSample(3, MakeFrame(4, 2, 16), Area(4, 2), 16, 8, &rotated));
+    int64_t time = 0;
+    int64_t duration = 0;
+    uint32_t flags = 0;
+    EXPECT_EQ(S_OK, rotated->GetSampleTime(&time));
+    EXPECT_EQ(S_OK, rotated->GetSampleDuration(&duration));
+    rotated->GetSampleFlags(&flags);
+    EXPECT_EQ(400000, time);
+    EXPECT_EQ(333667, duration);
+    EXPECT_EQ(0x5u, flags);
+}
+
+TEST(FrameRotator, refusesRotationZeroMissingSampleAndShortBuffers)
+{
+    FrameRotator rotator;
+    std::shared_ptr<MediaSample> rotated;
+    EXPECT_EQ(E_FAIL, rotator.RotateSample(0, MakeFrame(4, 2, 16), Area(4, 2), 16, 8, &rotated));
+    EXPECT_EQ(E_FAIL, rotator.RotateSample(1, nullptr, Area(4, 2), 16, 8, &rotated));
+    // A frame smaller than the geometry it is said to have is never read past its end.
+    EXPECT_TRUE(FAILED(rotator.RotateSample(1, MakeFrame(4, 2, 16), Area(4, 3), 16, 12, &rotated)));
+    // An output row narrower than the turned picture.
+    EXPECT_TRUE(FAILED(rotator.RotateSample(1, MakeFrame(4, 2, 16), Area(4, 2), 16, 4, &rotated)));
+    EXPECT_EQ(nullptr, rotated);
+}
+
+} // namespace

@@ -1,0 +1,267 @@
+#include "transcode/FrameRotator.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kBytesPerPixel = 4;
+// Tiles of 32 output rows by 256 output columns: the source lines a tile reads
+// (256 rows of 128 bytes) stay in the second-level cache while its output rows
+// are written in runs of 1 KiB. Measured best among square and strip shapes.
+constexpr uint32_t kTileRows = 32;
+constexpr uint32_t kTileColumns = 256;
+
+inline const uint8_t* SourcePixel(const uint8_t* source, int32_t stride, int64_t row, int64_t column)
+{
+    return source + row * stride + column * kBytesPerPixel;
+}
+
+inline uint32_t* OutputRow(uint8_t* destination, int32_t stride, int64_t row)
+{
+    return reinterpret_cast<uint32_t*>(destination + row * stride);
+}
+
+inline uint32_t LoadPixel(const uint8_t* pixel)
+{
+    uint32_t value;
+    std::memcpy(&value, pixel, sizeof(value));
+    return value;
+}
+
+inline __m128i Load4(const uint8_t* pixel)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel));
+}
+
+inline void Store4(uint32_t* pixel, __m128i value)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel), value);
+}
+
+// Rows of the 4 × 4 block r0..r3 become its columns.
+inline void Transpose4(__m128i& r0, __m128i& r1, __m128i& r2, __m128i& r3)
+{
+    const __m128i t0 = _mm_unpacklo_epi32(r0, r1);
+    const __m128i t1 = _mm_unpacklo_epi32(r2, r3);
+    const __m128i t2 = _mm_unpackhi_epi32(r0, r1);
+    const __m128i t3 = _mm_unpackhi_epi32(r2, r3);
+    r0 = _mm_unpacklo_epi64(t0, t1);
+    r1 = _mm_unpackhi_epi64(t0, t1);
+    r2 = _mm_unpacklo_epi64(t2, t3);
+    r3 = _mm_unpackhi_epi64(t2, t3);
+}
+
+// Quarter turn clockwise: output (x, y) takes source row lastRow - x, column y,
+// for x below drawnWidth (= lastRow + 1) and y below the source width.
+void RotateQuarter(const uint8_t* source, int32_t sourceStride, uint32_t sourceWidth,
+                   uint32_t drawnWidth, uint8_t* destination, int32_t destinationStride)
+{
+    const int64_t lastRow = static_cast<int64_t>(drawnWidth) - 1;
+    const uint32_t outputHeight = sourceWidth;
+    for (uint32_t tileY = 0; tileY < outputHeight; tileY += kTileRows) {
+        const uint32_t endY = std::min(tileY + kTileRows, outputHeight);
+        for (uint32_t tileX = 0; tileX < drawnWidth; tileX += kTileColumns) {
+            const uint32_t endX = std::min(tileX + kTileColumns, drawnWidth);
+            uint32_t y = tileY;
+            for (; y + 4 <= endY; y += 4) {
+                uint32_t x = tileX;
+                for (; x + 4 <= endX; x += 4) {
+                    __m128i r0 = Load4(SourcePixel(source, sourceStride, lastRow - x, y));
+                    __m128i r1 = Load4(SourcePixel(source, sourceStride, lastRow - x - 1, y));
+                    __m128i r2 = Load4(SourcePixel(source, sourceStride, lastRow - x - 2, y));
+                    __m128i r3 = Load4(SourcePixel(source, sourceStride, lastRow - x - 3, y));
+                    Transpose4(r0, r1, r2, r3);
+                    Store4(OutputRow(destination, destinationStride, y) + x, r0);
+                    Store4(OutputRow(destination, destinationStride, y + 1) + x, r1);
+                    Store4(OutputRow(destination, destinationStride, y + 2) + x, r2);
+                    Store4(OutputRow(destination, destinationStride, y + 3) + x, r3);
+                }
+                for (; x < endX; ++x) {
+                    for (uint32_t k = 0; k < 4; ++k) {
+                        OutputRow(destination, destinationStride, y + k)[x] =
+                            LoadPixel(SourcePixel(source, sourceStride, lastRow - x, y + k));
+                    }
+                }
+            }
+            for (; y < endY; ++y) {
+                uint32_t* out = OutputRow(destination, destinationStride, y);
+                for (uint32_t x = tileX; x < endX; ++x) {
+                    out[x] = LoadPixel(SourcePixel(source, sourceStride, lastRow - x, y));
+                }
+            }
+        }
+    }
+}
+
+// Three quarter turns: output (x, y) takes source row x, column lastColumn - y,
+// for x below the source height and y below drawnHeight (= lastColumn + 1).
+void RotateThreeQuarters(const uint8_t* source, int32_t sourceStride, uint32_t sourceHeight,
+                         uint32_t drawnHeight, uint8_t* destination, int32_t destinationStride)
+{
+    const int64_t lastColumn = static_cast<int64_t>(drawnHeight) - 1;
+    const uint32_t outputWidth = sourceHeight;
+    for (uint32_t tileY = 0; tileY < drawnHeight; tileY += kTileRows) {
+        const uint32_t endY = std::min(tileY + kTileRows, drawnHeight);
+        for (uint32_t tileX = 0; tileX < outputWidth; tileX += kTileColumns) {
+            const uint32_t endX = std::min(tileX + kTileColumns, outputWidth);
+            uint32_t y = tileY;
+            for (; y + 4 <= endY; y += 4) {
+                // Source columns lastColumn - y - 3 .. lastColumn - y, in that order.
+                const int64_t column = lastColumn - y - 3;
+                uint32_t x = tileX;
+                for (; x + 4 <= endX; x += 4) {
+                    __m128i r0 = Load4(SourcePixel(source, sourceStride, x, column));
+                    __m128i r1 = Load4(SourcePixel(source, sourceStride, x + 1, column));
+                    __m128i r2 = Load4(SourcePixel(source, sourceStride, x + 2, column));
+                    __m128i r3 = Load4(SourcePixel(source, sourceStride, x + 3, column));
+                    Transpose4(r0, r1, r2, r3);
+                    Store4(OutputRow(destination, destinationStride, y) + x, r3);
+                    Store4(OutputRow(destination, destinationStride, y + 1) + x, r2);
+                    Store4(OutputRow(destination, destinationStride, y + 2) + x, r1);
+                    Store4(OutputRow(destination, destinationStride, y + 3) + x, r0);
+                }
+                for (; x < endX; ++x) {
+                    for (uint32_t k = 0; k < 4; ++k) {
+                        OutputRow(destination, destinationStride, y + k)[x] =
+                            LoadPixel(SourcePixel(source, sourceStride, x, lastColumn - y - k));
+                    }
+                }
+            }
+            for (; y < endY; ++y) {
+                uint32_t* out = OutputRow(destination, destinationStride, y);
+                for (uint32_t x = tileX; x < endX; ++x) {
+                    out[x] = LoadPixel(SourcePixel(source, sourceStride, x, lastColumn - y));
+                }
+            }
+        }
+    }
+}
+
+// Half turn: output (x, y) takes source row lastRow - y, column lastColumn - x.
+void RotateHalf(const uint8_t* source, int32_t sourceStride, uint32_t drawnWidth,
+                uint32_t drawnHeight, uint8_t* destination, int32_t destinationStride)
+{
+    const int64_t lastRow = static_cast<int64_t>(drawnHeight) - 1;
+    const int64_t lastColumn = static_cast<int64_t>(drawnWidth) - 1;
+    for (uint32_t y = 0; y < drawnHeight; ++y) {
+        const uint8_t* in = SourcePixel(source, sourceStride, lastRow - y, 0);
+        uint32_t* out = OutputRow(destination, destinationStride, y);
+        uint32_t x = 0;
+        for (; x + 4 <= drawnWidth; x += 4) {
+            const __m128i pixels = Load4(in + (lastColumn - x - 3) * kBytesPerPixel);
+            Store4(out + x, _mm_shuffle_epi32(pixels, _MM_SHUFFLE(0, 1, 2, 3)));
+        }
+        for (; x < drawnWidth; ++x) {
+            out[x] = LoadPixel(in + (lastColumn - x) * kBytesPerPixel);
+        }
+    }
+}
+
+} // namespace
+
+void RotatePixels(int rotation, const uint8_t* source, int32_t sourceStride, uint32_t width,
+                  uint32_t height, uint8_t* destination, int32_t destinationStride)
+{
+    // The turned picture is centred on the output's centre in whole pixels, so
+    // an odd side loses its far edge: only 2 × (side / 2) rows or columns land.
+    const uint32_t evenWidth = width / 2 * 2;
+    const uint32_t evenHeight = height / 2 * 2;
+    switch (rotation) {
+    case 1:
+        RotateQuarter(source, sourceStride, width, evenHeight, destination, destinationStride);
+        break;
+    case 2:
+        RotateHalf(source, sourceStride, evenWidth, evenHeight, destination, destinationStride);
+        break;
+    case 3:
+        RotateThreeQuarters(source, sourceStride, height, evenWidth, destination, destinationStride);
+        break;
+    default:
+        break;
+    }
+}
+
+HRESULT FrameRotator::Initialize()
+{
+    return S_OK;
+}
+
+HRESULT FrameRotator::RotateSample(int rotation, const std::shared_ptr<MediaSample>& source,
+                                   const MFVideoArea& area, int32_t sourceStride,
+                                   int32_t outputStride, std::shared_ptr<MediaSample>* rotated)
+{
+    GUARD_CONDITION(rotation != 0, E_FAIL);
+    GUARD_CONDITION(source != nullptr, E_FAIL);
+    GUARD_CONDITION(rotated != nullptr, E_POINTER);
+    GUARD_CONDITION(rotation >= 1 && rotation <= 3, E_INVALIDARG);
+    GUARD_CONDITION(area.Area.cx > 0 && area.Area.cy > 0, E_INVALIDARG);
+
+    const uint32_t width = static_cast<uint32_t>(area.Area.cx);
+    const uint32_t height = static_cast<uint32_t>(area.Area.cy);
+    const uint32_t outputWidth = rotation == 2 ? width : height;
+    const uint32_t outputHeight = rotation == 2 ? height : width;
+    const uint64_t rowBytes = static_cast<uint64_t>(width) * kBytesPerPixel;
+    const uint64_t sourcePitch = sourceStride < 0 ? -static_cast<int64_t>(sourceStride) : sourceStride;
+    GUARD_CONDITION(sourcePitch >= rowBytes, E_INVALIDARG);
+    GUARD_CONDITION(outputStride > 0 &&
+                        static_cast<uint64_t>(outputStride) >= uint64_t {outputWidth} * kBytesPerPixel,
+                    E_INVALIDARG);
+    const uint64_t outputLength = static_cast<uint64_t>(outputStride) * outputHeight;
+    GUARD_CONDITION(outputLength <= 0xFFFFFFFFull, E_INVALIDARG);
+
+    std::shared_ptr<MediaBuffer> sourceBuffer;
+    GUARD_HR(source->ConvertToContiguousBuffer(&sourceBuffer));
+    uint8_t* sourceData = nullptr;
+    uint32_t sourceLength = 0;
+    GUARD_HR(sourceBuffer->Lock(&sourceData, nullptr, &sourceLength));
+    // A frame smaller than the set-up geometry (a mid-movie type change) must
+    // never be read past its end.
+    const uint64_t needed = sourcePitch * (height - 1) + rowBytes;
+    if (needed > sourceLength) {
+        sourceBuffer->Unlock();
+        GUARD_CONDITION(needed <= sourceLength, MF_E_BUFFERTOOSMALL);
+    }
+    // A bottom-up picture keeps its top row last in memory; addressing rows
+    // from there with the negative stride turns it upright before the turn.
+    const uint8_t* topRow = sourceStride < 0 ? sourceData + sourcePitch * (height - 1) : sourceData;
+
+    std::shared_ptr<MediaSample> output;
+    HRESULT hr = CreateSampleLike(source.get(), &output);
+    std::shared_ptr<MediaBuffer> outputBuffer;
+    if (SUCCEEDED(hr)) {
+        hr = MFCreateMemoryBuffer(static_cast<uint32_t>(outputLength), &outputBuffer);
+        if (FAILED(hr)) {
+            LOG_HR_FAILED(hr);
+        }
+    }
+    if (SUCCEEDED(hr)) {
+        hr = outputBuffer->SetCurrentLength(static_cast<uint32_t>(outputLength));
+        if (FAILED(hr)) {
+            LOG_HR_FAILED(hr);
+        }
+    }
+    uint8_t* outputData = nullptr;
+    if (SUCCEEDED(hr)) {
+        hr = outputBuffer->Lock(&outputData, nullptr, nullptr);
+        if (FAILED(hr)) {
+            LogMessage("Failed to lock rotated buffer\n");
+        }
+    }
+    if (SUCCEEDED(hr)) {
+        RotatePixels(rotation, topRow, sourceStride, width, height, outputData, outputStride);
+        hr = outputBuffer->Unlock();
+        if (FAILED(hr)) {
+            LOG_HR_FAILED(hr);
+        }
+    }
+    sourceBuffer->Unlock();
+    if (FAILED(hr)) {
+        return hr;
+    }
+    output->AddBuffer(std::move(outputBuffer));
+    *rotated = std::move(output);
+    return S_OK;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// Turns one decoded RGB32 frame by one, two or three clockwise quarter turns
+// into a new sample. The pixels are moved directly with a blocked copy; no
+// drawing library is involved. Used by one transcode worker thread only.
+
+#include "platform/media/MediaSample.h"
+#include "util/Utils.h"
+
+#include <cstdint>
+#include <memory>
+
+class FrameRotator {
+public:
+    // Nothing needs creating: the rotator keeps no state between frames. Kept
+    // so the transcoder's set-up reads as one step per part.
+    HRESULT Initialize();
+
+    // Turns the top-left `area.Area.cx` × `area.Area.cy` pixels of `source`
+    // (rows `sourceStride` bytes apart, negative for a bottom-up picture) by
+    // `rotation` quarter turns into a new sample with one buffer of
+    // `outputStride` × output height bytes, carrying the source's time,
+    // duration and flags. Rotation 0 is refused.
+    HRESULT RotateSample(int rotation, const std::shared_ptr<MediaSample>& source,
+                         const MFVideoArea& area, int32_t sourceStride, int32_t outputStride,
+                         std::shared_ptr<MediaSample>* rotated);
+};
+
+// The pixel mapping on raw rows, exposed for the benchmark. `source` points at
+// the top row (rows `sourceStride` bytes apart, may be negative); `destination`
+// at an output of the turned size with rows `destinationStride` bytes apart.
+// Output pixels the turned picture does not cover (odd sizes) are left as they are.
+void RotatePixels(int rotation, const uint8_t* source, int32_t sourceStride, uint32_t width,
+                  uint32_t height, uint8_t* destination, int32_t destinationStride);
