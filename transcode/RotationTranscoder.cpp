@@ -1,9 +1,499 @@
 #include "transcode/RotationTranscoder.h"
 
+#include "platform/media/MediaGuids.h"
+#include "platform/media/SinkWriter.h"
+#include "platform/media/SourceReader.h"
+#include "transcode/AudioProcessor.h"
+#include "transcode/FrameRotator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sys/stat.h>
+
+namespace {
+constexpr uint32_t kProgressComplete = 1000;
+constexpr uint32_t kProgressFirst = 1;
+constexpr uint32_t kProgressLast = 999;
+constexpr uint32_t kMaxOutputHeight = 1080;
+constexpr uint32_t kMainProfile = eAVEncH264VProfile_Main;
+constexpr uint32_t kAacBytesPerSecond = 20000; // 160 kbit/s
+constexpr uint32_t kNoProfile = 0xFFFFFFFF;
+// Bits per pixel of a source that does not state its bit rate: about what a
+// camera spends on H.264 (1080p30 comes to 6.2 Mbit/s).
+constexpr double kDerivedBitsPerPixel = 0.1;
+
+// Whether two paths name the same file (also through links or other spellings).
+bool IsSameFile(const std::string& a, const std::string& b)
+{
+    struct stat first {};
+    struct stat second {};
+    if (::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0) {
+        return false;
+    }
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+const char* StreamName(bool video)
+{
+    return video ? "video" : "audio";
+}
+} // namespace
+
+HRESULT RotateSize(int rotation, uint32_t* width, uint32_t* height)
+{
+    GUARD_CONDITION(width != nullptr, E_POINTER);
+    GUARD_CONDITION(height != nullptr, E_POINTER);
+    if (rotation == 1 || rotation == 3) {
+        std::swap(*width, *height);
+    }
+    return S_OK;
+}
+
+HRESULT EncodedVideoSize(uint32_t width, uint32_t height, uint32_t* encodedWidth,
+                         uint32_t* encodedHeight)
+{
+    GUARD_CONDITION(encodedWidth != nullptr && encodedHeight != nullptr, E_POINTER);
+    GUARD_CONDITION(width >= 2 && height >= 2, MF_E_INVALIDMEDIATYPE);
+    if (height > kMaxOutputHeight) {
+        // Scale the width with the height so the picture keeps its shape; the
+        // nearest even width, as 4:2:0 needs.
+        const uint64_t halfWidth =
+            (uint64_t {width} * kMaxOutputHeight + height) / (2 * uint64_t {height});
+        *encodedWidth = static_cast<uint32_t>(std::max<uint64_t>(halfWidth, 1) * 2);
+        *encodedHeight = kMaxOutputHeight;
+    } else {
+        // The rotator already drops the odd edge row or column.
+        *encodedWidth = width / 2 * 2;
+        *encodedHeight = height / 2 * 2;
+    }
+    return S_OK;
+}
+
 struct RotationTranscoder::Impl {
+    HRESULT Initialize();
+    HRESULT OpenSource();
+    HRESULT ConfigureReaderVideo();
+    HRESULT DetermineReaderOutputVideoType(std::shared_ptr<MediaType>* type);
+    HRESULT ConfigureReaderAudio();
+    HRESULT Rewind();
+    HRESULT CreateWriterOutputVideoType(std::shared_ptr<MediaType>* type);
+    HRESULT CreateWriterInputVideoType(std::shared_ptr<MediaType>* type);
+    HRESULT CreateWriterOutputAudioType(std::shared_ptr<MediaType>* type);
+    HRESULT CreateWriterInputAudioType(std::shared_ptr<MediaType>* type);
+    HRESULT ProcessSample();
+    HRESULT Write(bool video, const std::shared_ptr<MediaSample>& sample);
+    HRESULT Finish();
+    void UpdateProgress();
+    static void LogType(const char* title, const std::shared_ptr<MediaType>& type);
+
+    FrameRotator frameRotator;
+    AudioProcessor audioProcessor;
     TranscodeJob* job = nullptr;
+    // Released first: a writer that never finalised removes its temporary file.
+    std::shared_ptr<SinkWriter> writer;
+    std::shared_ptr<SourceReader> reader;
+    std::shared_ptr<MediaType> readerVideoType;
+    int32_t videoStreamIndex = -1;
+    int32_t audioStreamIndex = -1;
+    int32_t writerVideoStreamIndex = -1;
+    int32_t writerAudioStreamIndex = -1;
+    int32_t sourceStride = 0;
+    int32_t outputStride = 0;
+    uint32_t profile = kNoProfile;
+    uint32_t averageBitrate = 0;
+    uint32_t interlaceMode = 0;
+    uint32_t frameRateNumerator = 0;
+    uint32_t frameRateDenominator = 0;
+    uint32_t pixelAspectNumerator = 0;
+    uint32_t pixelAspectDenominator = 0;
+    MFVideoArea displayArea {};
     uint32_t progress = 0;
+    int64_t duration = 0;
+    int64_t lastVideoTime = 0;
+    bool audioEnded = false;
+    bool videoEnded = false;
+    uint32_t samplesWritten = 0; // names a sample in the write-failure line
+    uint32_t videoFramesWritten = 0;
 };
+
+void RotationTranscoder::Impl::LogType(const char* title, const std::shared_ptr<MediaType>& type)
+{
+    LogMessage("%s", title);
+    WriteMediaTypeToLog(type.get());
+    LogMessage("\n");
+}
+
+HRESULT RotationTranscoder::Impl::Initialize()
+{
+    GUARD_CONDITION(job != nullptr, E_POINTER);
+    GUARD_HR(frameRotator.Initialize());
+    if (IsSameFile(job->inputPath, job->outputPath)) {
+        LogMessage("The output is the input file itself: %s\n", job->outputPath.c_str());
+        GUARD_CONDITION(!IsSameFile(job->inputPath, job->outputPath), E_INVALIDARG);
+    }
+    GUARD_HR(OpenSource());
+
+    Attributes attributes;
+    GUARD_HR(attributes.SetGUID(MF_TRANSCODE_CONTAINERTYPE, MFTranscodeContainerType_MPEG4));
+    GUARD_HR(attributes.SetUINT32(MF_READWRITE_ENABLE_HARDWARE_TRANSFORMS, 1));
+    writer.reset();
+    GUARD_HR(MFCreateSinkWriterFromURL(job->outputPath, &attributes, &writer));
+
+    std::shared_ptr<MediaType> videoOutput;
+    GUARD_HR(CreateWriterOutputVideoType(&videoOutput));
+    uint32_t index = 0;
+    GUARD_HR(writer->AddStream(*videoOutput, &index));
+    writerVideoStreamIndex = static_cast<int32_t>(index);
+    LogType("Writer output video type:\n", videoOutput);
+
+    std::shared_ptr<MediaType> videoInput;
+    GUARD_HR(CreateWriterInputVideoType(&videoInput));
+    GUARD_HR(ReadDefaultStride(videoInput.get(), &outputStride));
+    LogType("Writer input video type:\n", videoInput);
+    GUARD_HR(writer->SetInputMediaType(index, *videoInput, nullptr));
+
+    if (audioStreamIndex != -1) {
+        std::shared_ptr<MediaType> audioOutput;
+        GUARD_HR(CreateWriterOutputAudioType(&audioOutput));
+        GUARD_HR(writer->AddStream(*audioOutput, &index));
+        writerAudioStreamIndex = static_cast<int32_t>(index);
+        LogType("Writer output audio type:\n", audioOutput);
+
+        std::shared_ptr<MediaType> audioInput;
+        GUARD_HR(CreateWriterInputAudioType(&audioInput));
+        LogType("Writer input audio type:\n", audioInput);
+        const HRESULT hr = writer->SetInputMediaType(index, *audioInput, nullptr);
+        if (FAILED(hr)) {
+            LogMessage("Failed to set writer input audio type: hr=0x%x\n", static_cast<unsigned>(hr));
+        }
+        GUARD_HR(hr);
+    }
+    GUARD_HR(writer->BeginWriting());
+    return S_OK;
+}
+
+HRESULT RotationTranscoder::Impl::OpenSource()
+{
+    Attributes attributes;
+    attributes.SetUINT32(MF_SOURCE_READER_ENABLE_VIDEO_PROCESSING, 1);
+    reader.reset();
+    GUARD_HR(MFCreateSourceReaderFromURL(job->inputPath, &attributes, &reader));
+    GetDuration(reader.get(), &duration);
+    GUARD_HR(FindStreams(reader.get(), &audioStreamIndex, &videoStreamIndex));
+    GUARD_CONDITION(videoStreamIndex != -1, E_UNEXPECTED);
+    GUARD_HR(ConfigureReaderVideo());
+    if (audioStreamIndex == -1) {
+        audioEnded = true;
+    } else {
+        GUARD_HR(ConfigureReaderAudio());
+    }
+    return S_OK;
+}
+
+HRESULT RotationTranscoder::Impl::ConfigureReaderVideo()
+{
+    const auto stream = static_cast<uint32_t>(videoStreamIndex);
+    std::shared_ptr<MediaType> native;
+    GUARD_HR(reader->GetNativeMediaType(stream, 0, &native));
+    LogType("Reader native video type:\n", native);
+    native->GetUINT32(MF_MT_MPEG2_PROFILE, &profile);
+    native->GetUINT32(MF_MT_AVG_BITRATE, &averageBitrate);
+    GUARD_HR(native->GetUINT32(MF_MT_INTERLACE_MODE, &interlaceMode));
+
+    MediaType wanted;
+    GUARD_HR(wanted.SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video));
+    GUARD_HR(wanted.SetGUID(MF_MT_SUBTYPE, MFVideoFormat_RGB32));
+    GUARD_HR(reader->SetCurrentMediaType(stream, wanted));
+
+    GUARD_HR(DetermineReaderOutputVideoType(&readerVideoType));
+    GUARD_HR(ReadDefaultStride(readerVideoType.get(), &sourceStride));
+    GUARD_HR(MFGetAttributeRatio(*readerVideoType, MF_MT_FRAME_RATE, &frameRateNumerator,
+                                 &frameRateDenominator));
+    GUARD_HR(MFGetAttributeRatio(*readerVideoType, MF_MT_PIXEL_ASPECT_RATIO, &pixelAspectNumerator,
+                                 &pixelAspectDenominator));
+    GUARD_HR(ReadDisplayArea(readerVideoType.get(), &displayArea));
+    LogType("Reader output video type:\n", readerVideoType);
+    return S_OK;
+}
+
+HRESULT RotationTranscoder::Impl::Rewind()
+{
+    GUARD_HR(reader->SetCurrentPosition(0));
+    return S_OK;
+}
+
+HRESULT RotationTranscoder::Impl::DetermineReaderOutputVideoType(std::shared_ptr<MediaType>* type)
+{
+    const auto stream = static_cast<uint32_t>(videoStreamIndex);
+    uint32_t actual = 0;
+    uint32_t flags = 0;
+    int64_t time = 0;
+    std::shared_ptr<MediaSample> sample;
+    const HRESULT hr = reader->ReadSample(stream, 0, &actual, &flags, &time, &sample);
+    if (FAILED(hr)) {
+        LogMessage("DetermineReaderOutputVideoType ReadSample failed with 0x%x\n",
+                   static_cast<unsigned>(hr));
+        return hr;
+    }
+    GUARD_CONDITION(actual == stream, E_FAIL);
+    if ((flags & MF_SOURCE_READERF_CURRENTMEDIATYPECHANGED) != 0) {
+        LogMessage("Detected type change on first video sample...\n");
+    }
+    GUARD_HR(reader->GetCurrentMediaType(stream, type));
+    GUARD_HR(Rewind());
+    return S_OK;
+}
+
+HRESULT RotationTranscoder::Impl::ConfigureReaderAudio()
+{
+    const auto stream = static_cast<uint32_t>(audioStreamIndex);
+    std::shared_ptr<MediaType> native;
+    GUARD_HR(reader->GetNativeMediaType(stream, 0, &native));
+    LogType("Reader native audio type:\n", native);
+    GUID subtype = GUID_NULL;
+    GUARD_HR(native->GetGUID(MF_MT_SUBTYPE, &subtype));
+
+    MediaType wanted;
+    GUARD_HR(wanted.SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Audio));
+    GUARD_HR(wanted.SetGUID(MF_MT_SUBTYPE, MFAudioFormat_PCM));
+    GUARD_HR(reader->SetCurrentMediaType(stream, wanted));
+
+    uint32_t actual = 0;
+    uint32_t flags = 0;
+    int64_t time = 0;
+    std::shared_ptr<MediaSample> sample;
+    GUARD_HR(reader->ReadSample(stream, 0, &actual, &flags, &time, &sample));
+    GUARD_CONDITION(actual == stream, E_FAIL);
+    if ((flags & MF_SOURCE_READERF_CURRENTMEDIATYPECHANGED) != 0) {
+        LogMessage("Detected type change on first audio sample...\n");
+    }
+    GUARD_HR(Rewind());
+
+    std::shared_ptr<MediaType> output;
+    GUARD_HR(reader->GetCurrentMediaType(stream, &output));
+    LogType("Reader output audio type:\n", output);
+    GUARD_HR(audioProcessor.SetInputType(output));
+    return S_OK;
+}
+
+HRESULT RotationTranscoder::Impl::CreateWriterOutputVideoType(std::shared_ptr<MediaType>* type)
+{
+    uint32_t width = static_cast<uint32_t>(displayArea.Area.cx);
+    uint32_t height = static_cast<uint32_t>(displayArea.Area.cy);
+    GUARD_HR(RotateSize(job->rotation, &width, &height));
+    uint32_t encodedWidth = 0;
+    uint32_t encodedHeight = 0;
+    GUARD_HR(EncodedVideoSize(width, height, &encodedWidth, &encodedHeight));
+
+    uint32_t bitrate = averageBitrate;
+    if (bitrate == 0) {
+        // The source did not say; spend what its picture size and rate suggest.
+        const double frameRate =
+            frameRateDenominator != 0 ? double(frameRateNumerator) / frameRateDenominator : 0;
+        const double derived = kDerivedBitsPerPixel * double(displayArea.Area.cx) *
+                               double(displayArea.Area.cy) * frameRate;
+        bitrate = static_cast<uint32_t>(std::clamp(derived, 1.0, double(UINT32_MAX)));
+    }
+
+    std::shared_ptr<MediaType> created;
+    GUARD_HR(MFCreateMediaType(&created));
+    GUARD_HR(created->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video));
+    GUARD_HR(created->SetGUID(MF_MT_SUBTYPE, MFVideoFormat_H264));
+    GUARD_HR(created->SetUINT32(MF_MT_AVG_BITRATE, bitrate));
+    GUARD_HR(created->SetUINT32(MF_MT_INTERLACE_MODE, MFVideoInterlace_Progressive));
+    GUARD_HR(MFSetAttributeSize(*created, MF_MT_FRAME_SIZE, encodedWidth, encodedHeight));
+    GUARD_HR(MFSetAttributeRatio(*created, MF_MT_FRAME_RATE, frameRateNumerator, frameRateDenominator));
+    if (job->rotation == 2) {
+        GUARD_HR(MFSetAttributeRatio(*created, MF_MT_PIXEL_ASPECT_RATIO, pixelAspectNumerator,
+                                     pixelAspectDenominator));
+    } else {
+        GUARD_HR(MFSetAttributeRatio(*created, MF_MT_PIXEL_ASPECT_RATIO, pixelAspectDenominator,
+                                     pixelAspectNumerator));
+    }
+    if (profile != kNoProfile) {
+        GUARD_HR(created->SetUINT32(MF_MT_MPEG2_PROFILE, std::min(profile, kMainProfile)));
+    }
+    *type = std::move(created);
+    return S_OK;
+}
+
+HRESULT RotationTranscoder::Impl::CreateWriterInputVideoType(std::shared_ptr<MediaType>* type)
+{
+    uint32_t width = static_cast<uint32_t>(displayArea.Area.cx);
+    uint32_t height = static_cast<uint32_t>(displayArea.Area.cy);
+    GUARD_HR(RotateSize(job->rotation, &width, &height));
+    std::shared_ptr<MediaType> created;
+    GUARD_HR(MFCreateMediaType(&created));
+    GUARD_HR(created->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video));
+    GUARD_HR(created->SetGUID(MF_MT_SUBTYPE, MFVideoFormat_RGB32));
+    GUARD_HR(created->SetUINT32(MF_MT_INTERLACE_MODE, MFVideoInterlace_Progressive));
+    GUARD_HR(MFSetAttributeSize(*created, MF_MT_FRAME_SIZE, width, height));
+    GUARD_HR(MFSetAttributeRatio(*created, MF_MT_FRAME_RATE, frameRateNumerator, frameRateDenominator));
+    GUARD_HR(MFSetAttributeRatio(*created, MF_MT_PIXEL_ASPECT_RATIO, pixelAspectNumerator,
+                                 pixelAspectDenominator));
+    GUARD_HR(created->SetUINT32(MF_MT_DEFAULT_STRIDE, width * 4));
+    // The writer goes back to YUV with the matrix and range the reader came
+    // from, so the colours survive the trip through RGB.
+    uint32_t value = 0;
+    if (SUCCEEDED(readerVideoType->GetUINT32(MF_MT_YUV_MATRIX, &value))) {
+        GUARD_HR(created->SetUINT32(MF_MT_YUV_MATRIX, value));
+    }
+    if (SUCCEEDED(readerVideoType->GetUINT32(MF_MT_VIDEO_NOMINAL_RANGE, &value))) {
+        GUARD_HR(created->SetUINT32(MF_MT_VIDEO_NOMINAL_RANGE, value));
+    }
+    *type = std::move(created);
+    return S_OK;
+}
+
+HRESULT RotationTranscoder::Impl::CreateWriterOutputAudioType(std::shared_ptr<MediaType>* type)
+{
+    std::shared_ptr<MediaType> created;
+    GUARD_HR(MFCreateMediaType(&created));
+    GUARD_HR(created->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Audio));
+    GUARD_HR(created->SetGUID(MF_MT_SUBTYPE, MFAudioFormat_AAC));
+    std::shared_ptr<MediaType> pcm;
+    GUARD_HR(audioProcessor.GetOutputType(&pcm));
+    for (const GUID& key : {MF_MT_AUDIO_BITS_PER_SAMPLE, MF_MT_AUDIO_NUM_CHANNELS,
+                            MF_MT_AUDIO_SAMPLES_PER_SECOND, MF_MT_AUDIO_AVG_BYTES_PER_SECOND}) {
+        uint32_t value = 0;
+        GUARD_HR(pcm->GetUINT32(key, &value));
+        GUARD_HR(created->SetUINT32(key, value));
+    }
+    GUARD_HR(created->SetUINT32(MF_MT_AUDIO_AVG_BYTES_PER_SECOND, kAacBytesPerSecond));
+    *type = std::move(created);
+    return S_OK;
+}
+
+HRESULT RotationTranscoder::Impl::CreateWriterInputAudioType(std::shared_ptr<MediaType>* type)
+{
+    std::shared_ptr<MediaType> pcm;
+    GUARD_HR(audioProcessor.GetOutputType(&pcm));
+    std::shared_ptr<MediaType> created;
+    GUARD_HR(MFCreateMediaType(&created));
+    GUID guid = GUID_NULL;
+    GUARD_HR(pcm->GetGUID(MF_MT_MAJOR_TYPE, &guid));
+    GUARD_HR(created->SetGUID(MF_MT_MAJOR_TYPE, guid));
+    GUARD_HR(pcm->GetGUID(MF_MT_SUBTYPE, &guid));
+    GUARD_HR(created->SetGUID(MF_MT_SUBTYPE, guid));
+    for (const GUID& key : {MF_MT_AUDIO_BITS_PER_SAMPLE, MF_MT_AUDIO_NUM_CHANNELS,
+                            MF_MT_AUDIO_SAMPLES_PER_SECOND, MF_MT_AUDIO_AVG_BYTES_PER_SECOND}) {
+        uint32_t value = 0;
+        GUARD_HR(pcm->GetUINT32(key, &value));
+        GUARD_HR(created->SetUINT32(key, value));
+    }
+    *type = std::move(created);
+    return S_OK;
+}
+
+HRESULT RotationTranscoder::Impl::Write(bool video, const std::shared_ptr<MediaSample>& sample)
+{
+    const int32_t target = video ? writerVideoStreamIndex : writerAudioStreamIndex;
+    const HRESULT hr = writer->WriteSample(static_cast<uint32_t>(target), *sample);
+    ++samplesWritten;
+    if (SUCCEEDED(hr) && video) {
+        ++videoFramesWritten;
+    }
+    if (FAILED(hr)) {
+        LogMessage("Failed writing %s, sample 0x%x hr=0x%x\n", StreamName(video), samplesWritten,
+                   static_cast<unsigned>(hr));
+    }
+    return hr;
+}
+
+HRESULT RotationTranscoder::Impl::Finish()
+{
+    progress = kProgressComplete;
+    GUARD_HR(writer->Finalize());
+    return S_OK;
+}
+
+void RotationTranscoder::Impl::UpdateProgress()
+{
+    const double q = std::floor(static_cast<double>(lastVideoTime) * 1000.0 / static_cast<double>(duration));
+    if (duration == 0 || std::isnan(q)) {
+        progress = kProgressFirst;
+    } else {
+        progress = static_cast<uint32_t>(std::clamp(q, double(kProgressFirst), double(kProgressLast)));
+    }
+}
+
+HRESULT RotationTranscoder::Impl::ProcessSample()
+{
+    uint32_t stream = 0;
+    uint32_t flags = 0;
+    int64_t time = 0;
+    std::shared_ptr<MediaSample> sample;
+    HRESULT hr = reader->ReadSample(MF_SOURCE_READER_ANY_STREAM, 0, &stream, &flags, &time, &sample);
+    if (FAILED(hr)) {
+        LogMessage("ReadSample failed with 0x%x\n", static_cast<unsigned>(hr));
+        return hr;
+    }
+    const bool isVideo = static_cast<int32_t>(stream) == videoStreamIndex;
+    const bool isAudio = static_cast<int32_t>(stream) == audioStreamIndex;
+
+    if ((flags & MF_SOURCE_READERF_ENDOFSTREAM) != 0) {
+        if (isVideo) {
+            videoEnded = true;
+        } else if (isAudio) {
+            audioEnded = true;
+        }
+    }
+    if ((flags & MF_SOURCE_READERF_NEWSTREAM) != 0) {
+        LogMessage("ReadSample flag: New stream\n");
+    }
+    if ((flags & MF_SOURCE_READERF_CURRENTMEDIATYPECHANGED) != 0) {
+        LogMessage("Current media type change to:\n");
+        std::shared_ptr<MediaType> current;
+        GUARD_HR(reader->GetCurrentMediaType(stream, &current));
+        WriteMediaTypeToLog(current.get());
+        LogMessage("\n");
+    }
+    if ((flags & MF_SOURCE_READERF_STREAMTICK) != 0) {
+        LogMessage("Stream tick\n");
+    }
+    if ((flags & MF_SOURCE_READERF_NATIVEMEDIATYPECHANGED) != 0) {
+        LogMessage("MF_SOURCE_READERF_NATIVEMEDIATYPECHANGED\n");
+    }
+
+    if (!sample) {
+        if (isAudio && (flags & MF_SOURCE_READERF_ENDOFSTREAM) != 0) {
+            // The end came without a last sample to carry the resampler's
+            // tail: drain it now so the end of the sound is kept.
+            std::shared_ptr<MediaSample> tail;
+            GUARD_HR(audioProcessor.Drain(&tail));
+            if (tail) {
+                GUARD_HR(Write(false, tail));
+            }
+        }
+        if (audioEnded && videoEnded) {
+            return Finish();
+        }
+        return S_OK;
+    }
+    if (!isVideo && !isAudio) {
+        LogMessage("This stream should be deselected!\n");
+        return S_OK;
+    }
+
+    std::shared_ptr<MediaSample> converted;
+    if (isVideo) {
+        GUARD_HR(frameRotator.RotateSample(job->rotation, sample, displayArea, sourceStride,
+                                           outputStride, &converted));
+        lastVideoTime = time;
+    } else {
+        GUARD_HR(audioProcessor.Process(sample, &converted, audioEnded));
+    }
+    sample.reset();
+    hr = Write(isVideo, converted);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    if (audioEnded && videoEnded) {
+        return Finish();
+    }
+    UpdateProgress();
+    return S_OK;
+}
 
 RotationTranscoder::RotationTranscoder(TranscodeJob* job) : impl_(std::make_unique<Impl>())
 {
@@ -14,15 +504,22 @@ RotationTranscoder::~RotationTranscoder() = default;
 
 HRESULT RotationTranscoder::Initialize()
 {
-    return E_NOTIMPL;
+    return impl_->Initialize();
 }
 
 HRESULT RotationTranscoder::ProcessSample()
 {
-    return E_NOTIMPL;
+    GUARD_CONDITION(impl_->writer != nullptr && impl_->reader != nullptr, MF_E_INVALIDREQUEST);
+    GUARD_CONDITION(impl_->progress < kProgressComplete, MF_E_INVALIDREQUEST);
+    return impl_->ProcessSample();
 }
 
 uint32_t RotationTranscoder::GetProgress() const
 {
     return impl_->progress;
+}
+
+uint32_t RotationTranscoder::GetVideoFrameCount() const
+{
+    return impl_->videoFramesWritten;
 }

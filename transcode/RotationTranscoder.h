@@ -10,6 +10,14 @@
 #include <cstdint>
 #include <memory>
 
+// Rotations 1 and 3 (quarter turns) swap width and height; 2 and 0 keep them.
+HRESULT RotateSize(int rotation, uint32_t* width, uint32_t* height);
+
+// The H.264 frame size for a turned picture of width × height: at most 1080
+// lines, the width scaled with the height to keep the shape, and both even.
+HRESULT EncodedVideoSize(uint32_t width, uint32_t height, uint32_t* encodedWidth,
+                         uint32_t* encodedHeight);
+
 class RotationTranscoder {
 public:
     // Does no work; `job` is not owned and must outlive the transcoder.
@@ -27,6 +35,8 @@ public:
     HRESULT ProcessSample();
     // Per mille done: 0 before the first sample, 1..999 while writing, 1000 once finalised.
     uint32_t GetProgress() const;
+    // Video frames written so far.
+    uint32_t GetVideoFrameCount() const;
 
 private:
     struct Impl;

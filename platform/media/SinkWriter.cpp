@@ -3,6 +3,7 @@
 #include "platform/media/AVUtils.h"
 #include "platform/media/EncoderRegistry.h"
 #include "platform/media/MediaGuids.h"
+#include "platform/media/Rgb32ToI420.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -104,12 +105,15 @@ struct SinkWriter::Impl {
         AVStream* stream = nullptr;
         AVCodecContextPtr codec;
         AVFramePtr frame;
-        // Video: the RGB32 input geometry and the converter to the encoder's format.
+        // Video: the RGB32 input geometry, converted (even width and height)
+        // to 4:2:0 and, when the output's size differs, scaled.
         uint32_t inputWidth = 0;
         uint32_t inputHeight = 0;
         int32_t inputStride = 0;
         uint32_t inputRows = 0; // rows each frame holds, cropped or not
-        SwsContextPtr converter;
+        Rgb32ToI420Coefficients colour {};
+        AVFramePtr unscaled; // the converted picture before scaling; null when not scaling
+        SwsContextPtr scaler;
         int64_t lastPts = AV_NOPTS_VALUE;
         // Audio: PCM gathered into encoder-sized frames.
         uint32_t channels = 0;
@@ -352,24 +356,29 @@ HRESULT SinkWriter::Impl::SetVideoInput(Stream& s, const MediaType& inputType)
     s.stream->avg_frame_rate = c->framerate;
 
     // One row or column more than the output is the odd edge that rounding to
-    // even dropped: crop it. Any other difference is a real scale.
+    // even dropped: crop it. Any other difference is a real scale, done on the
+    // converted 4:2:0 picture (its odd edge cropped the same way).
     const bool crop = (inputWidth == width || inputWidth == width + 1) &&
                       (inputHeight == height || inputHeight == height + 1);
-    const uint32_t sourceWidth = crop ? width : inputWidth;
-    const uint32_t sourceHeight = crop ? height : inputHeight;
-    // Bilinear also averages the chroma of each 2 × 2 block when not scaling.
-    const int scaleFlags = crop ? SWS_BILINEAR : SWS_BICUBIC;
-    s.converter.reset(sws_getContext(static_cast<int>(sourceWidth), static_cast<int>(sourceHeight),
-                                     AV_PIX_FMT_BGRA, c->width, c->height, AV_PIX_FMT_YUV420P,
-                                     scaleFlags,
-                                     nullptr, nullptr, nullptr));
-    GUARD_CONDITION(s.converter != nullptr, E_FAIL);
-    GUARD_HR(SetSwsColour(s.converter.get(), colour, false));
+    s.inputWidth = crop ? width : inputWidth / 2 * 2;
+    s.inputHeight = crop ? height : inputHeight / 2 * 2;
+    GUARD_CONDITION(s.inputWidth > 0 && s.inputHeight > 0, MF_E_INVALIDMEDIATYPE);
+    s.colour = MakeRgb32ToI420Coefficients(colour.matrix, colour.range);
+    if (!crop) {
+        s.unscaled.reset(av_frame_alloc());
+        GUARD_CONDITION(s.unscaled != nullptr, E_OUTOFMEMORY);
+        s.unscaled->format = AV_PIX_FMT_YUV420P;
+        s.unscaled->width = static_cast<int>(s.inputWidth);
+        s.unscaled->height = static_cast<int>(s.inputHeight);
+        GUARD_HR(AVCheck(av_frame_get_buffer(s.unscaled.get(), 0), "av_frame_get_buffer"));
+        s.scaler.reset(sws_getContext(s.unscaled->width, s.unscaled->height, AV_PIX_FMT_YUV420P,
+                                      c->width, c->height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr,
+                                      nullptr, nullptr));
+        GUARD_CONDITION(s.scaler != nullptr, E_FAIL);
+    }
 
     s.frame.reset(av_frame_alloc());
     GUARD_CONDITION(s.frame != nullptr, E_OUTOFMEMORY);
-    s.inputWidth = sourceWidth;
-    s.inputHeight = sourceHeight;
     s.inputStride = stride;
     s.inputRows = inputHeight;
     return S_OK;
@@ -512,12 +521,16 @@ HRESULT SinkWriter::Impl::WriteVideo(Stream& s, const MediaSample& sample)
         buffer->Unlock();
         GUARD_HR(AVCheck(writable, "av_frame_make_writable"));
     }
-    const uint8_t* planes[1] = {top};
-    const int strides[1] = {s.inputStride};
-    const int scaled = sws_scale(s.converter.get(), planes, strides, 0, static_cast<int>(s.inputHeight),
-                                 frame->data, frame->linesize);
+    AVFrame* converted = s.unscaled ? s.unscaled.get() : frame;
+    ConvertRgb32ToI420(s.colour, top, s.inputStride, s.inputWidth, s.inputHeight, converted->data[0],
+                       converted->linesize[0], converted->data[1], converted->linesize[1],
+                       converted->data[2], converted->linesize[2]);
     buffer->Unlock();
-    GUARD_HR(AVCheck(scaled, "sws_scale"));
+    if (s.unscaled) {
+        GUARD_HR(AVCheck(sws_scale(s.scaler.get(), s.unscaled->data, s.unscaled->linesize, 0,
+                                   s.unscaled->height, frame->data, frame->linesize),
+                         "sws_scale"));
+    }
 
     int64_t time = 0;
     int64_t pts = s.lastPts == AV_NOPTS_VALUE ? 0 : s.lastPts + 1;
