@@ -274,12 +274,17 @@ HRESULT LogGeneralValue(const AttributeValue& value)
 // Reads a 16-byte area blob; MF_E_ATTRIBUTENOTFOUND when the type has none.
 HRESULT ReadAreaBlob(const MediaType& type, const GUID& key, MFVideoArea* area)
 {
+    MFVideoArea read {};
     uint32_t size = 0;
-    const HRESULT hr = type.GetBlob(key, area, sizeof(MFVideoArea), &size);
-    if (SUCCEEDED(hr) && size != sizeof(MFVideoArea)) {
+    const HRESULT hr = type.GetBlob(key, &read, sizeof(read), &size);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    if (size != sizeof(read)) {
         return E_INVALIDARG;
     }
-    return hr;
+    *area = read;
+    return S_OK;
 }
 
 } // namespace
