@@ -1,0 +1,210 @@
+#include "transcode/TranscodeJobList.h"
+
+#include "tests/transcode/JobTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using testsupport::PumpEventsUntil;
+
+class TranscodeJobListTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testsupport::Application();
+        window_ = std::make_unique<MessageWindow>(&recorder_);
+        list_ = std::make_unique<TranscodeJobList>(window_.get());
+        // As in the main window: the list is offered every message first.
+        recorder_.forward = [this](HWND hwnd, const WindowMessage& m) {
+            if (list_ != nullptr) {
+                list_->HandleMessage(hwnd, m.msg, m.wParam, m.lParam);
+            }
+        };
+    }
+
+    uint32_t Add(const std::string& input, int rotation)
+    {
+        auto job = std::make_unique<TranscodeJob>(input, outDir_.File("out" + std::to_string(added_++) + ".mp4"),
+                                                  rotation);
+        recorder_.Know(job.get());
+        const uint32_t id = job->id;
+        EXPECT_EQ(list_->AddJob(std::move(job)), S_OK);
+        return id;
+    }
+
+    const TranscodeJob& Job(uint32_t index) const
+    {
+        const TranscodeJob* job = nullptr;
+        EXPECT_EQ(list_->GetJob(index, &job), S_OK);
+        return *job;
+    }
+
+    std::vector<uint32_t> Ids() const
+    {
+        std::vector<uint32_t> ids;
+        for (uint32_t i = 0; i < list_->GetJobCount(); ++i) {
+            ids.push_back(Job(i).id);
+        }
+        return ids;
+    }
+
+    bool WaitUntilAllEnded()
+    {
+        return PumpEventsUntil([&] { return !list_->HasUnfinishedJobs(); });
+    }
+
+    // The first message of each job follows the last message of the one before.
+    void ExpectRunOneAfterAnother(const std::vector<uint32_t>& order)
+    {
+        std::vector<uint32_t> sequence;
+        for (const auto& m : recorder_.messages) {
+            if (sequence.empty() || sequence.back() != m.jobId) {
+                sequence.push_back(m.jobId);
+            }
+        }
+        EXPECT_EQ(sequence, order);
+    }
+
+    testsupport::TempDir outDir_;
+    jobtest::JobMessageRecorder recorder_;
+    std::unique_ptr<MessageWindow> window_;
+    std::unique_ptr<TranscodeJobList> list_;
+    int added_ = 0;
+};
+
+TEST_F(TranscodeJobListTest, SavesAddedQuicklyRunOneAfterAnotherInOrder)
+{
+    EXPECT_FALSE(list_->HasUnfinishedJobs());
+    const uint32_t a = Add(jobtest::ShortClip(), 1);
+    const uint32_t b = Add(jobtest::ShortClip(), 2);
+    const uint32_t c = Add(jobtest::ShortClip(), 3);
+    EXPECT_EQ(b, a + 1);
+    EXPECT_EQ(c, b + 1);
+    EXPECT_TRUE(list_->HasUnfinishedJobs());
+    EXPECT_EQ(Job(1).progress, 0u); // pending while the first runs
+    EXPECT_EQ(Job(2).progress, 0u);
+
+    ASSERT_TRUE(WaitUntilAllEnded());
+    ExpectRunOneAfterAnother({a, b, c});
+    EXPECT_EQ(recorder_.listChanged, 3);
+    for (uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(Job(i).progress, 1000u);
+        EXPECT_FALSE(Job(i).failed);
+        EXPECT_TRUE(std::filesystem::exists(Job(i).outputPath));
+    }
+}
+
+// A failed save shows as failed and does not hold up the next one.
+TEST_F(TranscodeJobListTest, FailedSavesAreMarkedAndTheNextStarts)
+{
+    const uint32_t missing = Add(outDir_.File("no such movie.mp4"), 1);
+    const uint32_t unturned = Add(jobtest::ShortClip(), 0); // refused at the first frame
+    const uint32_t good = Add(jobtest::ShortClip(), 1);
+    ASSERT_TRUE(WaitUntilAllEnded());
+    ExpectRunOneAfterAnother({missing, unturned, good});
+    EXPECT_TRUE(Job(0).failed);
+    EXPECT_TRUE(Job(1).failed);
+    EXPECT_GT(Job(1).progress, 0u); // it did run its set-up
+    EXPECT_FALSE(Job(2).failed);
+    EXPECT_EQ(Job(2).progress, 1000u);
+    EXPECT_FALSE(list_->HasUnfinishedJobs());
+}
+
+TEST_F(TranscodeJobListTest, FinishedAndPendingRowsAreRemovedAtOnce)
+{
+    const uint32_t complete = Add(jobtest::ShortClip(), 1);
+    const uint32_t failed = Add(outDir_.File("missing.mp4"), 1);
+    ASSERT_TRUE(WaitUntilAllEnded());
+    const uint32_t running = Add(jobtest::LongClip(), 1);
+    const uint32_t pending = Add(jobtest::ShortClip(), 1);
+    const uint32_t last = Add(jobtest::ShortClip(), 1);
+    ASSERT_EQ(Ids(), (std::vector<uint32_t>{complete, failed, running, pending, last}));
+
+    EXPECT_EQ(list_->RemoveOrCancelJob(3), S_OK); // pending
+    EXPECT_EQ(Ids(), (std::vector<uint32_t>{complete, failed, running, last}));
+    EXPECT_EQ(list_->RemoveOrCancelJob(0), S_OK); // complete
+    EXPECT_EQ(list_->RemoveOrCancelJob(0), S_OK); // failed
+    EXPECT_EQ(Ids(), (std::vector<uint32_t>{running, last}));
+
+    // Numbers are never reused after removals.
+    const uint32_t added = Add(jobtest::ShortClip(), 1);
+    EXPECT_EQ(added, last + 1);
+
+    ASSERT_TRUE(WaitUntilAllEnded());
+    // Six additions and three removals.
+    EXPECT_TRUE(PumpEventsUntil([&] { return recorder_.listChanged == 9; })) << recorder_.listChanged;
+    EXPECT_TRUE(recorder_.For(pending).empty()); // never started
+    ExpectRunOneAfterAnother({complete, failed, running, last, added});
+}
+
+TEST_F(TranscodeJobListTest, RemovingTheRunningRowCancelsItAndRemovesItWhenItStops)
+{
+    const uint32_t running = Add(jobtest::LongClip(), 1);
+    const uint32_t next = Add(jobtest::ShortClip(), 1);
+    ASSERT_TRUE(PumpEventsUntil([&] { return Job(0).progress > 1; }));
+
+    EXPECT_EQ(list_->RemoveOrCancelJob(0), S_OK);
+    EXPECT_EQ(Ids(), (std::vector<uint32_t>{running, next})); // still listed
+    EXPECT_TRUE(Job(0).removeWhenDone);
+    EXPECT_EQ(list_->RemoveJob(0), E_FAIL); // its worker still reads it
+
+    ASSERT_TRUE(PumpEventsUntil([&] { return list_->GetJobCount() == 1; }));
+    EXPECT_EQ(Ids(), (std::vector<uint32_t>{next}));
+    for (const auto& m : recorder_.For(running)) {
+        EXPECT_NE(m.msg, MSG_TRANSCODE_FAILED); // cancelled, not failed
+    }
+    EXPECT_FALSE(std::filesystem::exists(outDir_.File("out0.mp4")));
+    ASSERT_TRUE(WaitUntilAllEnded());
+    EXPECT_EQ(Job(0).progress, 1000u);
+}
+
+TEST_F(TranscodeJobListTest, BadIndexesAndPointersFailAndChangeNothing)
+{
+    const size_t logOffset = jobtest::LogSize();
+    const uint32_t id = Add(outDir_.File("missing.mp4"), 1);
+    const TranscodeJob* job = nullptr;
+    EXPECT_EQ(list_->GetJob(1, &job), E_FAIL);
+    EXPECT_EQ(job, nullptr);
+    EXPECT_EQ(list_->GetJob(0, nullptr), E_POINTER);
+    EXPECT_EQ(list_->RemoveOrCancelJob(1), E_FAIL);
+    EXPECT_EQ(list_->RemoveJob(UINT32_MAX), E_FAIL);
+    EXPECT_EQ(Ids(), std::vector<uint32_t>{id});
+    const std::string log = jobtest::LogSince(logOffset);
+    EXPECT_NE(log.find("##index < jobs_.size()## FAILED TranscodeJobList:"), std::string::npos) << log;
+    EXPECT_NE(log.find("##job != nullptr## FAILED TranscodeJobList:"), std::string::npos) << log;
+    ASSERT_TRUE(WaitUntilAllEnded());
+}
+
+TEST_F(TranscodeJobListTest, LeavesOtherMessagesToOtherHandlers)
+{
+    const uint32_t id = Add(outDir_.File("missing.mp4"), 1);
+    ASSERT_TRUE(WaitUntilAllEnded());
+    const TranscodeJob* job = nullptr;
+    ASSERT_EQ(list_->GetJob(0, &job), S_OK);
+    const LPARAM record = reinterpret_cast<LPARAM>(job);
+    for (const UINT msg : {WM_PAINT, WM_LBUTTONDOWN, WM_RUN_CALLBACK, MSG_JOB_LIST_CHANGED, WM_USER + 4}) {
+        EXPECT_FALSE(list_->HandleMessage(window_.get(), msg, 500, record)) << msg;
+    }
+    // A job message about a record this list does not hold is not its business.
+    TranscodeJob stranger;
+    EXPECT_FALSE(list_->HandleMessage(window_.get(), MSG_TRANSCODE_PROGRESS, 500,
+                                      reinterpret_cast<LPARAM>(&stranger)));
+    EXPECT_EQ(Job(0).progress, 0u);
+    EXPECT_EQ(Job(0).id, id);
+}
+
+TEST_F(TranscodeJobListTest, DestroyingTheListStopsTheRunningSaveAndRemovesItsOutput)
+{
+    Add(jobtest::LongClip(), 1);
+    Add(jobtest::ShortClip(), 1);
+    ASSERT_TRUE(PumpEventsUntil([&] { return Job(0).progress > 1; }));
+    list_.reset(); // cancels and joins; the pending save never starts
+    EXPECT_EQ(jobtest::FileCount(outDir_.path()), 0u);
+    // What the worker posted last is dropped with the window, unread.
+    window_.reset();
+}
+
+} // namespace

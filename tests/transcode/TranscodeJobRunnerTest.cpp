@@ -1,0 +1,164 @@
+#include "transcode/TranscodeJobRunner.h"
+
+#include "tests/transcode/JobTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using jobtest::JobMessage;
+using testsupport::PumpEventsUntil;
+
+class TranscodeJobRunnerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testsupport::Application();
+        window_ = std::make_unique<MessageWindow>(&recorder_);
+        logOffset_ = jobtest::LogSize();
+    }
+
+    // Runs the job to its completion message, the way the job list does.
+    std::vector<JobMessage> RunToCompletion(TranscodeJob& job, bool cancelFirst = false)
+    {
+        recorder_.Know(&job);
+        runner_ = std::make_unique<TranscodeJobRunner>(&job, window_.get());
+        if (cancelFirst) {
+            runner_->RequestCancel();
+        }
+        EXPECT_EQ(runner_->Start(), S_OK);
+        EXPECT_TRUE(PumpEventsUntil([&] { return recorder_.Completed(job.id); }));
+        runner_.reset();
+        return recorder_.For(job.id);
+    }
+
+    testsupport::TempDir outDir_;
+    jobtest::JobMessageRecorder recorder_;
+    std::unique_ptr<MessageWindow> window_;
+    std::unique_ptr<TranscodeJobRunner> runner_;
+    size_t logOffset_ = 0;
+};
+
+// Progress starts at 1, only rises and every message is handled on the window thread.
+void ExpectRisingProgressFromOne(const std::vector<JobMessage>& messages)
+{
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.front().msg, MSG_TRANSCODE_PROGRESS);
+    EXPECT_EQ(messages.front().wParam, 1u);
+    WPARAM last = 0;
+    for (const JobMessage& m : messages) {
+        EXPECT_TRUE(m.onWindowThread);
+        if (m.msg == MSG_TRANSCODE_PROGRESS) {
+            EXPECT_GT(m.wParam, last);
+            EXPECT_LE(m.wParam, 1000u);
+            last = m.wParam;
+        }
+    }
+}
+
+TEST_F(TranscodeJobRunnerTest, FinishedJobEndsWithProgress1000ThenComplete)
+{
+    TranscodeJob job(jobtest::ShortClip(), outDir_.File("turned.mp4"), 1);
+    const auto messages = RunToCompletion(job);
+
+    ExpectRisingProgressFromOne(messages);
+    ASSERT_GE(messages.size(), 3u);
+    EXPECT_EQ(messages[messages.size() - 2].msg, MSG_TRANSCODE_PROGRESS);
+    EXPECT_EQ(messages[messages.size() - 2].wParam, 1000u);
+    EXPECT_EQ(messages.back().msg, MSG_TRANSCODE_COMPLETE);
+    EXPECT_TRUE(std::filesystem::exists(job.outputPath));
+
+    const std::string log = jobtest::LogSince(logOffset_);
+    const std::string start = "New transcode starting:\nInput: " + job.inputPath + "\nOutput: " + job.outputPath +
+                              "\nRotation: 1\n";
+    EXPECT_NE(log.find(start), std::string::npos) << log;
+    EXPECT_NE(log.find("Trancode finished took "), std::string::npos) << log;
+}
+
+TEST_F(TranscodeJobRunnerTest, SetUpFailureReportsFailedThenCompleteWithoutTiming)
+{
+    TranscodeJob job(outDir_.File("missing.mp4"), outDir_.File("turned.mp4"), 1);
+    const auto messages = RunToCompletion(job);
+
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].msg, MSG_TRANSCODE_FAILED);
+    EXPECT_EQ(messages[1].msg, MSG_TRANSCODE_COMPLETE);
+    const std::string log = jobtest::LogSince(logOffset_);
+    const auto failedLine = log.find("Failed to initialize transcode\nFAILED: hr=0x");
+    EXPECT_NE(failedLine, std::string::npos) << log;
+    EXPECT_NE(log.find(" TranscodeJobRunner:", failedLine), std::string::npos) << log;
+    EXPECT_EQ(log.find("Trancode finished took"), std::string::npos) << log;
+    EXPECT_EQ(jobtest::FileCount(outDir_.path()), 0u);
+}
+
+TEST_F(TranscodeJobRunnerTest, FailureWhileRunningReportsFailedThenComplete)
+{
+    // The frame rotator refuses rotation 0, so set-up succeeds and the first frame fails.
+    TranscodeJob job(jobtest::ShortClip(), outDir_.File("turned.mp4"), 0);
+    const auto messages = RunToCompletion(job);
+
+    ExpectRisingProgressFromOne(messages);
+    ASSERT_GE(messages.size(), 3u);
+    EXPECT_EQ(messages[messages.size() - 2].msg, MSG_TRANSCODE_FAILED);
+    EXPECT_EQ(messages.back().msg, MSG_TRANSCODE_COMPLETE);
+    EXPECT_NE(jobtest::LogSince(logOffset_).find("Trancode finished took "), std::string::npos);
+}
+
+TEST_F(TranscodeJobRunnerTest, CancelBeforeStartEndsAfterSetUpWithoutAnySample)
+{
+    TranscodeJob job(jobtest::LongClip(), outDir_.File("turned.mp4"), 3);
+    const auto messages = RunToCompletion(job, /*cancelFirst=*/true);
+
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].msg, MSG_TRANSCODE_PROGRESS);
+    EXPECT_EQ(messages[0].wParam, 1u);
+    EXPECT_EQ(messages[1].msg, MSG_TRANSCODE_COMPLETE);
+    EXPECT_NE(jobtest::LogSince(logOffset_).find("Trancode finished took "), std::string::npos);
+    EXPECT_EQ(jobtest::FileCount(outDir_.path()), 0u); // no partial output left
+}
+
+TEST_F(TranscodeJobRunnerTest, CancelDuringTranscodeStopsWithoutFailure)
+{
+    TranscodeJob job(jobtest::LongClip(), outDir_.File("turned.mp4"), 2);
+    recorder_.Know(&job);
+    runner_ = std::make_unique<TranscodeJobRunner>(&job, window_.get());
+    bool cancelled = false;
+    recorder_.forward = [&](HWND, const WindowMessage& message) {
+        if (!cancelled && message.msg == MSG_TRANSCODE_PROGRESS && message.wParam > 1) {
+            runner_->RequestCancel();
+            cancelled = true;
+        }
+    };
+    ASSERT_EQ(runner_->Start(), S_OK);
+    ASSERT_TRUE(PumpEventsUntil([&] { return recorder_.Completed(job.id); }));
+    runner_.reset();
+
+    const auto messages = recorder_.For(job.id);
+    ExpectRisingProgressFromOne(messages);
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(messages.back().msg, MSG_TRANSCODE_COMPLETE);
+    EXPECT_EQ(messages[messages.size() - 2].msg, MSG_TRANSCODE_PROGRESS);
+    EXPECT_LT(messages[messages.size() - 2].wParam, 1000u);
+    EXPECT_NE(jobtest::LogSince(logOffset_).find("Trancode finished took "), std::string::npos);
+    EXPECT_EQ(jobtest::FileCount(outDir_.path()), 0u);
+}
+
+TEST_F(TranscodeJobRunnerTest, DestroyingARunningRunnerCancelsAndJoins)
+{
+    TranscodeJob job(jobtest::LongClip(), outDir_.File("turned.mp4"), 1);
+    recorder_.Know(&job);
+    runner_ = std::make_unique<TranscodeJobRunner>(&job, window_.get());
+    ASSERT_EQ(runner_->Start(), S_OK);
+    ASSERT_TRUE(PumpEventsUntil([&] {
+        const auto messages = recorder_.For(job.id);
+        return !messages.empty() && messages.back().wParam > 1;
+    }));
+    runner_.reset(); // returns once the worker has ended
+    EXPECT_EQ(jobtest::FileCount(outDir_.path()), 0u);
+    ASSERT_TRUE(PumpEventsUntil([&] { return recorder_.Completed(job.id); }));
+    EXPECT_LT(job.progress, 1000u);
+}
+
+} // namespace
