@@ -74,7 +74,7 @@ double Psnr(const std::string& output, const std::string& source, const std::str
 {
     std::string log;
     RunCommand("ffmpeg -nostdin -hide_banner -i " + ShellQuote(output) + " -i " + ShellQuote(source) +
-                   " -lavfi '[1:v]" + reference + ",format=yuv420p[ref];[0:v]format=yuv420p[out];"
+                   " -lavfi '[1:v]" + reference + ",scale=flags=area,format=yuv420p[ref];[0:v]format=yuv420p[out];"
                    "[out][ref]psnr' -f null - 2>&1",
                &log);
     std::smatch match;
@@ -86,9 +86,10 @@ double Psnr(const std::string& output, const std::string& source, const std::str
 }
 
 std::string Clip(const std::string& name, const std::string& size, const std::string& audio,
-                 const std::string& extra = "")
+                 const std::string& extra = "", int seconds = 2)
 {
-    std::string args = "-f lavfi -i testsrc2=size=" + size + ":rate=25:duration=2 ";
+    std::string args = "-f lavfi -i testsrc2=size=" + size +
+                       ":rate=25:duration=" + std::to_string(seconds) + " ";
     if (!audio.empty()) {
         args += "-f lavfi -i " + audio + " ";
     }
@@ -99,46 +100,142 @@ std::string Clip(const std::string& name, const std::string& size, const std::st
     return Fixture(name, args);
 }
 
+// High-definition pictures made and tagged as BT.709, as cameras make them;
+// the test pattern's saturated colours then stay inside the RGB cube.
+std::string HdClip(const std::string& name, const std::string& size)
+{
+    return Clip(name, size, "",
+                "-vf scale=out_color_matrix=bt709:out_range=tv,format=yuv420p -colorspace bt709 "
+                "-color_primaries bt709 -color_trc bt709",
+                1);
+}
+
 std::string StereoClip()
 {
     return Clip("saving_320x240_44k_stereo.mp4", "320x240",
                 "sine=frequency=440:sample_rate=44100:duration=2", "-ac 2 -pix_fmt yuv420p");
 }
 
-struct Case {
+struct SaveCase {
     const char* name;
+    std::string source;
     int rotation;
-    const char* reference; // the CLI's own turn of the source
+    std::string reference; // the CLI's own turn of the source (and scale or crop)
     int width;
     int height;
     double minPsnr;
 };
 
-TEST_F(RotationTranscoderTest, turnsEveryRotation_matchingTheCliTurn)
+// The checks every save must pass: the turned size, the picture against the
+// CLI's turn, frame count and duration, and the time stamps' offset.
+void ExpectFaithfulSave(const SaveCase& c, const std::string& out)
 {
-    const std::string source = StereoClip();
-    ASSERT_FALSE(source.empty());
-    const Case cases[] = {
-        {"quarter", 1, "transpose=1", 240, 320, 42},
-        {"half", 2, "hflip,vflip", 320, 240, 42},
-        {"threeQuarters", 3, "transpose=2", 240, 320, 42},
+    EXPECT_EQ(c.width, ProbeNumber(out, "v:0", "width"));
+    EXPECT_EQ(c.height, ProbeNumber(out, "v:0", "height"));
+    EXPECT_GE(Psnr(out, c.source, c.reference), c.minPsnr);
+    const double frameSeconds = 1.0 / 25;
+    EXPECT_NEAR(ProbeNumber(c.source, "v:0", "nb_read_frames"), ProbeNumber(out, "v:0", "nb_read_frames"), 1);
+    EXPECT_NEAR(ProbeNumber(c.source, "v:0", "duration"), ProbeNumber(out, "v:0", "duration"),
+                frameSeconds + 1e-3);
+    EXPECT_NEAR(ProbeNumber(c.source, "v:0", "start_time"), ProbeNumber(out, "v:0", "start_time"),
+                frameSeconds);
+}
+
+TEST_F(RotationTranscoderTest, everyRotationAndShape_matchesTheCliTurn)
+{
+    const std::string stereo = StereoClip();
+    const std::string fullHd = HdClip("saving_1920x1080_bt709_1s.mp4", "1920x1080");
+    const std::string hd = HdClip("saving_1280x720_bt709_1s.mp4", "1280x720");
+    // Lossless RGB keeps the odd size (4:2:0 encoders round it to even).
+    const std::string odd = Fixture("saving_321x241_rgb.mov",
+                                    "-f lavfi -i testsrc2=size=322x242:rate=25:duration=2 "
+                                    "-vf format=rgb24,crop=321:241:0:0 -c:v png");
+    const std::string anamorphic =
+        Clip("saving_720x576_16to11.mp4", "720x576", "", "-vf setsar=16/11 -pix_fmt yuv420p");
+    const SaveCase cases[] = {
+        {"quarter", stereo, 1, "transpose=1", 240, 320, 42},
+        {"half", stereo, 2, "hflip,vflip", 320, 240, 42},
+        {"threeQuarters", stereo, 3, "transpose=2", 240, 320, 42},
+        // Taller than 1080 once turned: capped, the width scaled with it.
+        {"fullHdQuarter", fullHd, 1, "transpose=1,scale=608:1080", 608, 1080, 36},
+        {"fullHdHalf", fullHd, 2, "hflip,vflip", 1920, 1080, 42},
+        {"hdThreeQuarters", hd, 3, "transpose=2,scale=608:1080", 608, 1080, 36},
+        // The odd edge the rotator cannot place is cropped: one column short
+        // on the left of the CLI's turn, one row short at the bottom.
+        {"oddQuarter", odd, 1, "transpose=1,crop=240:320:1:0", 240, 320, 42},
+        {"oddHalf", odd, 2, "hflip,vflip,crop=320:240:1:1", 320, 240, 42},
+        {"oddThreeQuarters", odd, 3, "transpose=2,crop=240:320:0:1", 240, 320, 42},
+        {"anamorphicQuarter", anamorphic, 1, "transpose=1", 576, 720, 42},
     };
-    for (const Case& c : cases) {
+    for (const SaveCase& c : cases) {
         SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.source.empty());
         TempDir dir;
         const std::string out = dir.File("out.mp4");
-        ASSERT_EQ(S_OK, Save(source, out, c.rotation));
-        EXPECT_EQ(c.width, ProbeNumber(out, "v:0", "width"));
-        EXPECT_EQ(c.height, ProbeNumber(out, "v:0", "height"));
-        EXPECT_GE(Psnr(out, source, c.reference), c.minPsnr);
-        EXPECT_NEAR(ProbeNumber(source, "v:0", "nb_read_frames"),
-                    ProbeNumber(out, "v:0", "nb_read_frames"), 1);
-        EXPECT_NEAR(ProbeNumber(source, "v:0", "duration"), ProbeNumber(out, "v:0", "duration"), 0.04);
-        // 44.1 kHz stereo passes through to AAC at the same rate.
-        EXPECT_EQ(44100, ProbeNumber(out, "a:0", "sample_rate"));
-        EXPECT_EQ(2, ProbeNumber(out, "a:0", "channels"));
-        EXPECT_NEAR(ProbeNumber(source, "a:0", "duration"), ProbeNumber(out, "a:0", "duration"), 0.05);
+        ASSERT_EQ(S_OK, Save(c.source, out, c.rotation));
+        ExpectFaithfulSave(c, out);
     }
+}
+
+TEST_F(RotationTranscoderTest, quarterTurn_invertsThePixelAspect)
+{
+    const std::string anamorphic =
+        Clip("saving_720x576_16to11.mp4", "720x576", "", "-vf setsar=16/11 -pix_fmt yuv420p");
+    TempDir dir;
+    ASSERT_EQ(S_OK, Save(anamorphic, dir.File("quarter.mp4"), 3));
+    EXPECT_EQ("11:16", ProbeValue(dir.File("quarter.mp4"), "v:0", "sample_aspect_ratio"));
+    ASSERT_EQ(S_OK, Save(anamorphic, dir.File("half.mp4"), 2));
+    EXPECT_EQ("16:11", ProbeValue(dir.File("half.mp4"), "v:0", "sample_aspect_ratio"));
+}
+
+TEST_F(RotationTranscoderTest, sound_passesOrIsResampledToStereo_withItsLengthAndOffset)
+{
+    struct SoundCase {
+        const char* name;
+        std::string source;
+        int rate;
+    };
+    const SoundCase cases[] = {
+        {"44k stereo passes", StereoClip(), 44100},
+        {"22k mono", Clip("saving_22k_mono.mp4", "320x240",
+                          "sine=frequency=300:sample_rate=22050:duration=2", "-ac 1 -pix_fmt yuv420p"),
+         48000},
+        {"5.1", Clip("saving_48k_51.mp4", "320x240", "sine=frequency=300:sample_rate=48000:duration=2",
+                     "-ac 6 -pix_fmt yuv420p"),
+         48000},
+        {"sound first", Fixture("saving_audio_first.mp4",
+                                "-f lavfi -i testsrc2=size=320x240:rate=25:duration=2 -f lavfi -i "
+                                "sine=frequency=440:sample_rate=48000:duration=2 -map 1:a -map 0:v "
+                                "-ac 2 -c:v libx264 -preset ultrafast -crf 12 -c:a aac -shortest"),
+         48000},
+    };
+    for (const SoundCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.source.empty());
+        TempDir dir;
+        const std::string out = dir.File("out.mp4");
+        ASSERT_EQ(S_OK, Save(c.source, out, 1));
+        EXPECT_EQ("aac", ProbeValue(out, "a:0", "codec_name"));
+        EXPECT_EQ(c.rate, ProbeNumber(out, "a:0", "sample_rate"));
+        EXPECT_EQ(2, ProbeNumber(out, "a:0", "channels"));
+        EXPECT_NEAR(ProbeNumber(c.source, "a:0", "duration"), ProbeNumber(out, "a:0", "duration"), 0.05);
+        const double audioFrame = 1024.0 / c.rate;
+        EXPECT_NEAR(ProbeNumber(c.source, "a:0", "start_time"), ProbeNumber(out, "a:0", "start_time"),
+                    audioFrame);
+        EXPECT_NEAR(ProbeNumber(c.source, "v:0", "start_time"), ProbeNumber(out, "v:0", "start_time"),
+                    audioFrame);
+        EXPECT_EQ(240, ProbeNumber(out, "v:0", "width"));
+    }
+}
+
+TEST_F(RotationTranscoderTest, silentMovie_givesVideoOnlyMp4)
+{
+    const std::string silent = HdClip("saving_1280x720_bt709_1s.mp4", "1280x720");
+    TempDir dir;
+    const std::string out = dir.File("out.mp4");
+    ASSERT_EQ(S_OK, Save(silent, out, 2));
+    EXPECT_EQ("", ProbeValue(out, "a", "codec_name"));
+    EXPECT_EQ("h264", ProbeValue(out, "v", "codec_name"));
 }
 
 TEST_F(RotationTranscoderTest, missingInput_failsWithoutMakingAnOutput)
