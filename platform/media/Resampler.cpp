@@ -59,6 +59,12 @@ HRESULT Resampler::Impl::Open()
     av_channel_layout_uninit(&outLayout);
     context.reset(raw);
     GUARD_HR(AVCheck(made, "swr_alloc_set_opts2"));
+    if (input.channels == 1 && output.channels == 2) {
+        // Mono plays at its own level from both speakers (swresample's default
+        // would lower it by 3 dB).
+        const double bothAtFullLevel[2] = {1.0, 1.0};
+        GUARD_HR(AVCheck(swr_set_matrix(context.get(), bothAtFullLevel, 1), "swr_set_matrix"));
+    }
     // swresample's filter size counts the taps on both sides of the centre.
     GUARD_HR(AVCheck(av_opt_set_int(context.get(), "filter_size", 2 * halfFilterLength, 0),
                      "av_opt_set_int"));

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <unistd.h>
 
 namespace {
 
@@ -252,6 +253,69 @@ TEST_F(RotationTranscoderTest, movieWithoutVideo_isUnexpected)
     TempDir dir;
     EXPECT_EQ(E_UNEXPECTED, Save(sound, dir.File("out.mp4"), 1));
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST_F(RotationTranscoderTest, outputOntoTheInput_isRefusedHoweverSpelled)
+{
+    TempDir dir;
+    const std::string input = dir.File("movie.mp4");
+    std::filesystem::copy_file(StereoClip(), input);
+    const std::string before = testsupport::ReadFile(input);
+    std::filesystem::create_symlink(input, dir.File("link.mp4"));
+    std::filesystem::create_hard_link(input, dir.File("hard.mp4"));
+    const std::string spellings[] = {input, dir.File("link.mp4"), dir.File("hard.mp4"),
+                                     (dir.path() / "." / "movie.mp4").string()};
+    for (const std::string& output : spellings) {
+        SCOPED_TRACE(output);
+        EXPECT_TRUE(FAILED(Save(input, output, 1)));
+        EXPECT_EQ(before, testsupport::ReadFile(input));
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.mp4")));
+    EXPECT_EQ(3, std::distance(std::filesystem::directory_iterator(dir.path()),
+                               std::filesystem::directory_iterator()));
+}
+
+TEST_F(RotationTranscoderTest, unwritableOutputFolder_failsTheSetUp)
+{
+    TempDir dir;
+    std::filesystem::path folder = dir.path() / "locked";
+    std::filesystem::create_directory(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_read |
+                                             std::filesystem::perms::owner_exec);
+    if (::access(folder.c_str(), W_OK) == 0) {
+        // Permissions do not stop this user (root): use a folder no one may write.
+        folder = "/sys";
+    }
+    EXPECT_TRUE(FAILED(Save(StereoClip(), (folder / "out.mp4").string(), 1)));
+    std::filesystem::permissions(dir.path() / "locked", std::filesystem::perms::owner_all);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "locked"));
+}
+
+TEST_F(RotationTranscoderTest, cancelledHalfWay_leavesNoFileAndTheExistingOutputUntouched)
+{
+    TempDir dir;
+    const std::string output = dir.File("existing.mp4");
+    {
+        std::ofstream(output) << "precious";
+    }
+    {
+        TranscodeJob job;
+        job.inputPath = StereoClip();
+        job.outputPath = output;
+        job.rotation = 3;
+        RotationTranscoder transcoder(&job);
+        ASSERT_EQ(S_OK, transcoder.Initialize());
+        EXPECT_EQ(0u, transcoder.GetProgress());
+        for (int i = 0; i < 40 && transcoder.GetProgress() < 400; ++i) {
+            ASSERT_EQ(S_OK, transcoder.ProcessSample());
+        }
+        EXPECT_GE(transcoder.GetProgress(), 1u);
+        EXPECT_LE(transcoder.GetProgress(), 999u);
+        // Destroyed here, before finishing: what a cancelled job does.
+    }
+    EXPECT_EQ("precious", testsupport::ReadFile(output));
+    EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir.path()),
+                               std::filesystem::directory_iterator()));
 }
 
 } // namespace
