@@ -105,20 +105,21 @@ int main(int argc, char** argv)
         bool failed = false;
         player.AddListener(PlayerFailed, [&] {
             failed = true;
-            application.quit();
+            QCoreApplication::exit(0);
         });
         player.AddListener(PlayerPlaying, [&] {
             measuring = true;
             QTimer::singleShot(static_cast<int>(seconds * 1000.0), &application, [&] {
                 measuring = false;
-                application.quit();
+                QCoreApplication::exit(0);
             });
         });
-        // Wait for the GL context so that frames come as NV12, as in the program.
+        // Open once the GL context exists, so that frames come as NV12 as in the program.
+        // (exit, not quit: quit asks the windows to close, which the message window refuses.)
         QTimer::singleShot(200, &application, [&] {
             if (FAILED(player.Open(input))) {
                 failed = true;
-                application.quit();
+                QCoreApplication::exit(0);
             }
         });
         application.exec();

@@ -98,6 +98,15 @@ std::unique_ptr<DecodedSample> VideoDecoder::PopVideoFrame()
     return frame;
 }
 
+void VideoDecoder::StopAudio()
+{
+    {
+        std::lock_guard lock(mutex);
+        audioStopRequested = true;
+    }
+    condition.notify_all();
+}
+
 int64_t VideoDecoder::GetDuration()
 {
     std::lock_guard lock(mutex);
@@ -299,9 +308,24 @@ bool VideoDecoder::HasEnoughAudioLocked() const
     return bufferedAudioDuration > kAudioReadAhead100ns;
 }
 
+HRESULT VideoDecoder::DropAudioStream()
+{
+    // Unread packets of a deselected stream are not kept by the reader.
+    GUARD_HR(reader->SetStreamSelection(static_cast<uint32_t>(audioStreamIndex), false));
+    std::deque<std::unique_ptr<DecodedSample>> dropped;
+    {
+        std::lock_guard lock(mutex);
+        audioActive = false;
+        dropped.swap(audioQueue);
+        bufferedAudioDuration = 0;
+    }
+    condition.notify_all();
+    return S_OK;
+}
+
 bool VideoDecoder::HasWorkLocked() const
 {
-    return (audioActive && !HasEnoughAudioLocked()) ||
+    return (audioStopRequested && audioActive) || (audioActive && !HasEnoughAudioLocked()) ||
            (videoActive && videoQueue.size() < kMaxQueuedVideoFrames);
 }
 
@@ -309,12 +333,17 @@ HRESULT VideoDecoder::DecodeLoop()
 {
     for (;;) {
         bool readAudio = false;
+        bool dropAudio = false;
         {
             std::lock_guard lock(mutex);
             if (shutdownRequested) {
                 return S_OK;
             }
-            readAudio = audioActive && !HasEnoughAudioLocked();
+            dropAudio = audioStopRequested && audioActive;
+            readAudio = audioActive && !audioStopRequested && !HasEnoughAudioLocked();
+        }
+        if (dropAudio) {
+            GUARD_HR(DropAudioStream());
         }
         if (readAudio) {
             GUARD_HR(ReadAudioSample());

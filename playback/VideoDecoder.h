@@ -50,6 +50,9 @@ public:
     // null when none. Only the one consumer that pops may peek.
     const DecodedSample* PeekVideoFrame();
     std::unique_ptr<DecodedSample> PopVideoFrame();
+    // The sound will not be played (no output for it): the decode thread stops
+    // reading it and drops what is queued, so that nothing piles up.
+    void StopAudio();
     // Length of the movie in 100-ns units; 0 when not reported.
     int64_t GetDuration();
     // How much is queued now (for tests and measurements).
@@ -65,6 +68,7 @@ private:
     HRESULT ReadAudioSample();
     HRESULT ReadSample(bool audio);
     void ReadDuration();
+    HRESULT DropAudioStream();
     HRESULT DecodeLoop();
     bool HasEnoughAudioLocked() const;
     bool HasWorkLocked() const;
@@ -86,4 +90,5 @@ private:
     bool audioActive = false;                   // written under mutex by the decode thread
     bool videoActive = false;                   // written under mutex by the decode thread
     bool shutdownRequested = false;             // guarded by mutex
+    bool audioStopRequested = false;            // guarded by mutex
 };

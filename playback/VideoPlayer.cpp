@@ -134,6 +134,7 @@ void VideoPlayer::OnLoaded(uint64_t eventGeneration)
             // No sound device is not "no preview": the picture runs on the wall clock.
             LogMessage("VideoPlayer: sound output unavailable (0x%08x), playing without sound\n",
                        static_cast<unsigned>(hr));
+            decoder->StopAudio();
             hr = CreateSystemClock(decoder.get(), &newClock);
         }
     } else {

@@ -151,6 +151,9 @@ TEST_F(VideoPlayerTest, WithoutSoundOutputAMovieWithSoundPlaysSilently)
         const DecodedSample* frame = player->GetPainter().GetCurrentFrame();
         return frame != nullptr && frame->timestamp > 0;
     }));
+    // Sound that nobody plays is no longer decoded or kept.
+    EXPECT_TRUE(PumpUntil([&] { return !player->GetDecoder()->HasAudio(); }));
+    EXPECT_EQ(player->GetDecoder()->GetBufferedAudioDuration(), 0);
 }
 
 TEST_F(VideoPlayerTest, FailureKeepsThePathForTheErrorBox)
