@@ -100,7 +100,7 @@ VideoPainter::VideoPainter(QWidget* parent, float x, float y, float width, float
     : parentWindow(parent), windowX(x), windowY(y), windowWidth(width), windowHeight(height)
 {
     repaintTimer.setTimerType(Qt::PreciseTimer);
-    connect(&repaintTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    connect(&repaintTimer, &QTimer::timeout, this, &VideoPainter::OnRepaintTick);
 }
 
 VideoPainter::~VideoPainter()
@@ -323,6 +323,30 @@ void VideoPainter::ReleaseTextures()
         glDeleteTextures(2, textures);
         textures[0] = textures[1] = 0;
     }
+}
+
+void VideoPainter::OnRepaintTick()
+{
+    if (NeedsRepaint()) {
+        update();
+    }
+}
+
+bool VideoPainter::NeedsRepaint()
+{
+    // A repaint that would draw the same picture again is skipped: compositing
+    // the window costs more than the check.
+    if (decoder == nullptr || clock == nullptr) {
+        return false;
+    }
+    // The time is read on every tick: reading it is how the wall clock finds the end.
+    int64_t clockTime = 0;
+    const bool timeKnown = SUCCEEDED(clock->GetTime(&clockTime));
+    if (pendingTurn != 0 || currentFrame == nullptr || !textureHoldsCurrentFrame) {
+        return true;
+    }
+    const DecodedSample* next = decoder->PeekVideoFrame();
+    return next != nullptr && (!timeKnown || next->timestamp <= clockTime);
 }
 
 void VideoPainter::paintGL()

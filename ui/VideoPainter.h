@@ -1,6 +1,7 @@
 #pragma once
 // Shows the preview: a child GL widget of the main window at the preview
-// rectangle. While a decoder is attached a 16 ms timer repaints it; each
+// rectangle. While a decoder is attached a 16 ms timer repaints it whenever
+// there is something new to draw; each
 // repaint asks the clock for the time, takes every decoded frame that is due,
 // and draws the newest one letterboxed and turned, 5 degrees nearer to the
 // chosen rotation per repaint. Window thread only.
@@ -90,6 +91,9 @@ protected:
     void paintGL() override;
 
 private:
+    // The 16 ms timer: repaints when a frame has become due or a turn is animating.
+    void OnRepaintTick();
+    bool NeedsRepaint();
     void DrawFrame(RepaintReport* report);
     HRESULT UpdateGeometry();
     HRESULT CopyFrameToTexture();
