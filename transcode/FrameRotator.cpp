@@ -1,5 +1,11 @@
 #include "transcode/FrameRotator.h"
 
+#include "platform/media/AVUtils.h"
+
+extern "C" {
+#include <libavutil/buffer.h>
+}
+
 #include <emmintrin.h>
 
 #include <algorithm>
@@ -184,10 +190,60 @@ void RotatePixels(int rotation, const uint8_t* source, int32_t sourceStride, uin
     }
 }
 
+void FrameRotator::PoolDeleter::operator()(AVBufferPool* unused) const
+{
+    av_buffer_pool_uninit(&unused);
+}
+
 HRESULT FrameRotator::Initialize()
 {
+    pool.reset();
+    poolBufferSize = 0;
     return S_OK;
 }
+
+HRESULT FrameRotator::CreateOutputBuffer(uint32_t length, std::shared_ptr<MediaBuffer>* buffer)
+{
+    if (!pool || poolBufferSize != length) {
+        pool.reset(av_buffer_pool_init(length, av_buffer_alloc));
+        GUARD_CONDITION(pool != nullptr, E_OUTOFMEMORY);
+        poolBufferSize = length;
+    }
+    AVBufferRef* memory = av_buffer_pool_get(pool.get());
+    GUARD_CONDITION(memory != nullptr, E_OUTOFMEMORY);
+    std::shared_ptr<void> owner(memory, [](void* reference) {
+        auto* buffer = static_cast<AVBufferRef*>(reference);
+        av_buffer_unref(&buffer);
+    });
+    *buffer = MediaBuffer::Wrap(std::move(owner), memory->data, length, 0);
+    return S_OK;
+}
+
+namespace {
+// Blackens what the turn leaves uncovered: row padding, and the far column
+// or row an odd side cannot fill.
+void ClearUncovered(int rotation, uint32_t width, uint32_t height, uint8_t* destination,
+                    uint32_t outputWidth, uint32_t outputHeight, int32_t outputStride)
+{
+    const bool lastColumnEmpty = (rotation == 1 && height % 2 == 1) || (rotation == 2 && width % 2 == 1);
+    const bool lastRowEmpty = (rotation == 3 && width % 2 == 1) || (rotation == 2 && height % 2 == 1);
+    const uint32_t rowBytes = outputWidth * kBytesPerPixel;
+    const uint32_t padding = static_cast<uint32_t>(outputStride) - rowBytes;
+    for (uint32_t y = 0; y < outputHeight; ++y) {
+        uint8_t* row = destination + static_cast<size_t>(y) * static_cast<uint32_t>(outputStride);
+        if (lastRowEmpty && y == outputHeight - 1) {
+            std::memset(row, 0, static_cast<uint32_t>(outputStride));
+            continue;
+        }
+        if (lastColumnEmpty) {
+            std::memset(row + rowBytes - kBytesPerPixel, 0, kBytesPerPixel);
+        }
+        if (padding > 0) {
+            std::memset(row + rowBytes, 0, padding);
+        }
+    }
+}
+} // namespace
 
 HRESULT FrameRotator::RotateSample(int rotation, const std::shared_ptr<MediaSample>& source,
                                    const MFVideoArea& area, int32_t sourceStride,
@@ -232,10 +288,7 @@ HRESULT FrameRotator::RotateSample(int rotation, const std::shared_ptr<MediaSamp
     HRESULT hr = CreateSampleLike(source.get(), &output);
     std::shared_ptr<MediaBuffer> outputBuffer;
     if (SUCCEEDED(hr)) {
-        hr = MFCreateMemoryBuffer(static_cast<uint32_t>(outputLength), &outputBuffer);
-        if (FAILED(hr)) {
-            LOG_HR_FAILED(hr);
-        }
+        hr = CreateOutputBuffer(static_cast<uint32_t>(outputLength), &outputBuffer);
     }
     if (SUCCEEDED(hr)) {
         hr = outputBuffer->SetCurrentLength(static_cast<uint32_t>(outputLength));
@@ -251,6 +304,7 @@ HRESULT FrameRotator::RotateSample(int rotation, const std::shared_ptr<MediaSamp
         }
     }
     if (SUCCEEDED(hr)) {
+        ClearUncovered(rotation, width, height, outputData, outputWidth, outputHeight, outputStride);
         RotatePixels(rotation, topRow, sourceStride, width, height, outputData, outputStride);
         hr = outputBuffer->Unlock();
         if (FAILED(hr)) {

@@ -2,12 +2,16 @@
 // Turns one decoded RGB32 frame by one, two or three clockwise quarter turns
 // into a new sample. The pixels are moved directly with a blocked copy; no
 // drawing library is involved. Used by one transcode worker thread only.
+// Output pixels the turned picture does not cover (an odd side's far edge)
+// and row padding beyond the picture are black.
 
 #include "platform/media/MediaSample.h"
 #include "util/Utils.h"
 
 #include <cstdint>
 #include <memory>
+
+struct AVBufferPool;
 
 class FrameRotator {
 public:
@@ -23,6 +27,18 @@ public:
     HRESULT RotateSample(int rotation, const std::shared_ptr<MediaSample>& source,
                          const MFVideoArea& area, int32_t sourceStride, int32_t outputStride,
                          std::shared_ptr<MediaSample>* rotated);
+
+private:
+    HRESULT CreateOutputBuffer(uint32_t length, std::shared_ptr<MediaBuffer>* buffer);
+
+    struct PoolDeleter {
+        void operator()(AVBufferPool* pool) const;
+    };
+    // Output memory is reused from frame to frame (a fresh 8 MB picture costs
+    // page faults and clearing every time); buffers still held elsewhere keep
+    // their memory alive after the pool goes.
+    std::unique_ptr<AVBufferPool, PoolDeleter> pool;
+    uint32_t poolBufferSize = 0;
 };
 
 // The pixel mapping on raw rows, exposed for the benchmark. `source` points at

@@ -489,9 +489,15 @@ HRESULT SinkWriter::Impl::SendFrame(Stream& s, const AVFrame* frame)
 HRESULT SinkWriter::Impl::WriteVideo(Stream& s, const MediaSample& sample)
 {
     std::shared_ptr<MediaBuffer> buffer;
-    // ConvertToContiguousBuffer may join buffers; work on a copy of the shell.
-    MediaSample view = sample;
-    GUARD_HR(view.ConvertToContiguousBuffer(&buffer));
+    uint32_t count = 0;
+    GUARD_HR(sample.GetBufferCount(&count));
+    if (count == 1) {
+        GUARD_HR(sample.GetBufferByIndex(0, &buffer));
+    } else {
+        // Joining buffers changes the sample; join a copy of its shell.
+        MediaSample joined = sample;
+        GUARD_HR(joined.ConvertToContiguousBuffer(&buffer));
+    }
     uint8_t* data = nullptr;
     uint32_t length = 0;
     GUARD_HR(buffer->Lock(&data, nullptr, &length));

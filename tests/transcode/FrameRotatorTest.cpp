@@ -208,6 +208,35 @@ TEST(FrameRotator, widerOutputStride_writesOnlyThePictureBytes)
     }
 }
 
+TEST(FrameRotator, reusedOutputMemory_isBlackWhereThePictureDoesNotReach)
+{
+    FrameRotator rotator;
+    std::shared_ptr<MediaSample> rotated;
+    // A half turn of 4 × 3 fills 48 bytes but its last row; release it, then a
+    // quarter turn of the same frame into 48 bytes leaves its last column.
+    ASSERT_EQ(S_OK, rotator.RotateSample(2, MakeFrame(4, 3, 16), Area(4, 3), 16, 16, &rotated));
+    std::shared_ptr<MediaBuffer> buffer;
+    rotated->GetBufferByIndex(0, &buffer);
+    uint8_t* first = nullptr;
+    buffer->Lock(&first, nullptr, nullptr);
+    std::memset(first, 0xAB, 48);
+    buffer->Unlock();
+    buffer.reset();
+    rotated.reset();
+    ASSERT_EQ(S_OK, rotator.RotateSample(1, MakeFrame(4, 3, 16), Area(4, 3), 16, 12, &rotated));
+    rotated->GetBufferByIndex(0, &buffer);
+    uint8_t* data = nullptr;
+    buffer->Lock(&data, nullptr, nullptr);
+    for (uint32_t y = 0; y < 4; ++y) {
+        uint32_t pixel = 0;
+        std::memcpy(&pixel, data + y * 12 + 8, 4);
+        EXPECT_EQ(0u, pixel) << "row " << y;
+        std::memcpy(&pixel, data + y * 12, 4);
+        EXPECT_EQ(PixelValue(y, 1), pixel);
+    }
+    buffer->Unlock();
+}
+
 TEST(FrameRotator, rotatedSample_carriesTimeDurationAndFlags)
 {
     FrameRotator rotator;
