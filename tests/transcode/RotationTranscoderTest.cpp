@@ -37,11 +37,17 @@ protected:
         job.rotation = rotation;
         RotationTranscoder transcoder(&job);
         HRESULT hr = transcoder.Initialize();
+        EXPECT_EQ(0u, transcoder.GetProgress());
         uint32_t last = 0;
         while (SUCCEEDED(hr) && transcoder.GetProgress() < 1000) {
             hr = transcoder.ProcessSample();
-            EXPECT_GE(transcoder.GetProgress(), last);
-            last = transcoder.GetProgress();
+            // Per mille of the video's position: 1 to 999 while writing, 1000
+            // only once finished.
+            const uint32_t progress = transcoder.GetProgress();
+            EXPECT_GE(progress, last);
+            EXPECT_TRUE(progress >= 1 && (progress <= 999 || (progress == 1000 && SUCCEEDED(hr))))
+                << progress;
+            last = progress;
         }
         return hr;
     }
