@@ -7,6 +7,7 @@
 #include "playback/PlaybackClocks.h"
 #include "playback/VideoDecoder.h"
 #include "tests/playback/PlaybackTestSupport.h"
+#include "tests/support/TestSupport.h"
 #include "ui/D2DManager.h"
 
 #include <QImage>
@@ -119,6 +120,74 @@ TEST_P(VideoPainterRenderTest, QuadrantsLandWhereEachRotationPutsThem)
         const QColor band = rotation % 2 == 0 ? image.pixelColor(150, 25) : image.pixelColor(25, 150);
         EXPECT_TRUE(Near(band, Qt::black)) << "rotation " << rotation << ": " << Describe(band);
     }
+}
+
+TEST_P(VideoPainterRenderTest, PictureSurvivesANewGLContext)
+{
+    VideoDecoder decoder(QuadrantMovie(), GetParam() ? adapter : nullptr);
+    ASSERT_EQ(decoder.Start(), S_OK);
+    ASSERT_TRUE(PumpUntil([&] { return decoder.PeekVideoFrame() != nullptr; }));
+    SystemClock clock(&decoder);
+    painter->Reset(&decoder, &clock, 0);
+    EXPECT_TRUE(Near(painter->grabFramebuffer().pixelColor(80, 97), QColor(255, 0, 0)));
+
+    // Moving the widget into another window replaces its GL context: the old
+    // objects are released and the frame on show is uploaded again in the new one.
+    QWidget host;
+    host.resize(400, 400);
+    painter->setParent(&host);
+    painter->move(0, 0);
+    painter->show();
+    host.show();
+    ASSERT_TRUE(PumpUntil([&] { return painter->isValid() && adapter->CanConvertFormat(MakeFourCC('N', 'V', '1', '2')); }));
+    const QImage image = painter->grabFramebuffer();
+    EXPECT_TRUE(Near(image.pixelColor(80, 97), QColor(255, 0, 0))) << Describe(image.pixelColor(80, 97));
+    EXPECT_TRUE(Near(image.pixelColor(220, 200), QColor(255, 255, 255))) << Describe(image.pixelColor(220, 200));
+    painter->Reset(nullptr, nullptr, 0);
+    painter->setParent(nullptr);
+    decoder.Shutdown();
+}
+
+TEST_P(VideoPainterRenderTest, APictureSizeChangeRefitsThePicture)
+{
+    // 320×240 for 0.4 s, then 160×128 in the same stream.
+    testsupport::TempDir folder;
+    const std::string first = testsupport::Fixture(
+        "preview_change_a.ts", "-f lavfi -i testsrc=size=320x240:rate=25:duration=0.4 -c:v libx264 -preset ultrafast "
+                               "-pix_fmt yuv420p -bsf:v h264_mp4toannexb");
+    const std::string second = testsupport::Fixture(
+        "preview_change_b.ts", "-f lavfi -i testsrc=size=160x128:rate=25:duration=0.4 -c:v libx264 -preset ultrafast "
+                               "-pix_fmt yuv420p -output_ts_offset 0.4");
+    const std::string joined = folder.File("joined.ts");
+    ASSERT_EQ(testsupport::RunCommand("cat " + testsupport::ShellQuote(first) + " " + testsupport::ShellQuote(second) +
+                                      " > " + testsupport::ShellQuote(joined)),
+              0);
+
+    VideoDecoder decoder(joined, GetParam() ? adapter : nullptr);
+    ASSERT_EQ(decoder.Start(), S_OK);
+    ASSERT_TRUE(PumpUntil([&] { return decoder.PeekVideoFrame() != nullptr; }));
+    SystemClock clock(&decoder);
+    painter->Reset(&decoder, &clock, 0);
+    painter->grabFramebuffer();
+    RECT rect = painter->GetDestRect();
+    EXPECT_EQ(rect.top, 45);
+    EXPECT_EQ(rect.bottom, 255);
+
+    clock.Start();
+    ASSERT_TRUE(PumpUntil([&] {
+        const DecodedSample* frame = painter->GetCurrentFrame();
+        return frame != nullptr && frame->timestamp >= 4'000'000;
+    }));
+    const QImage image = painter->grabFramebuffer();
+    rect = painter->GetDestRect();
+    EXPECT_EQ(rect.left, 10);
+    EXPECT_EQ(rect.top, 38);
+    EXPECT_EQ(rect.right, 291);
+    EXPECT_EQ(rect.bottom, 262);
+    // The taller picture now covers rows that were letterbox before.
+    EXPECT_FALSE(Near(image.pixelColor(150, 40), Qt::black)) << Describe(image.pixelColor(150, 40));
+    painter->Reset(nullptr, nullptr, 0);
+    decoder.Shutdown();
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, VideoPainterRenderTest, ::testing::Values(true, false),
