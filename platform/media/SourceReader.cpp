@@ -527,7 +527,9 @@ HRESULT SourceReader::Impl::ConvertVideo(Stream& stream, const AVFrame& decoded,
         strides[1] = stride;
         rows = Nv12Rows(height);
     }
-    sws_scale(stream.sws.get(), decoded.data, decoded.linesize, 0, decoded.height, planes, strides);
+    GUARD_HR(AVCheck(sws_scale(stream.sws.get(), decoded.data, decoded.linesize, 0, decoded.height,
+                               planes, strides),
+                     "sws_scale"));
 
     std::shared_ptr<MediaSample> sample;
     GUARD_HR(MFCreateSample(&sample));

@@ -25,6 +25,8 @@ constexpr uint32_t MF_SOURCE_READERF_NATIVEMEDIATYPECHANGED = 0x10;
 constexpr uint32_t MF_SOURCE_READERF_CURRENTMEDIATYPECHANGED = 0x20;
 constexpr uint32_t MF_SOURCE_READERF_STREAMTICK = 0x100;
 
+// Used by one thread at a time. Samples it hands out may be kept and released
+// on any thread, also after the reader is gone.
 class SourceReader {
 public:
     // Opens `path` as a local file. `attributes` may be null; it may carry
