@@ -653,6 +653,10 @@ HRESULT SourceReader::Impl::ReadOne(uint32_t index, Delivery* delivery)
             GUARD_HR(SendPacket(stream, next.packet.get()));
         } else if (!stream.flushed) {
             GUARD_HR(SendPacket(stream, nullptr));
+        } else {
+            // A drained decoder that wants more input has nothing left.
+            DeliverEnd(index, delivery);
+            return S_OK;
         }
     }
 }
@@ -700,6 +704,11 @@ HRESULT SourceReader::Impl::ReadAny(Delivery* delivery)
                 continue;
             }
             if (stream.output == Output::Native) {
+                DeliverEnd(i, delivery);
+                return S_OK;
+            }
+            if (stream.flushed && !stream.mayHaveFrames) {
+                // A drained decoder that wants more input has nothing left.
                 DeliverEnd(i, delivery);
                 return S_OK;
             }
