@@ -127,16 +127,21 @@ bool MessageWindow::IsLive(HWND hwnd)
     return hwnd != nullptr && g_liveWindows.count(hwnd) != 0;
 }
 
-bool MessageWindow::event(QEvent* event)
+void MessageWindow::customEvent(QEvent* event)
 {
-    if (event->type() == WindowMessageEvent::EventType()) {
-        if (!destroyed_ && handler_ != nullptr) {
-            // The handler owns the payload from here on.
-            Dispatch(static_cast<WindowMessageEvent*>(event)->Take());
-        }
-        return true;
+    {
+        // Qt hands a posted event over with synchronisation that the race
+        // detector cannot see; taking the lock the event was posted under
+        // makes the hand-off from the posting thread explicit.
+        const std::lock_guard lock(g_liveWindowsMutex);
     }
-    return QWidget::event(event);
+    if (event->type() != WindowMessageEvent::EventType()) {
+        return QWidget::customEvent(event);
+    }
+    if (!destroyed_ && handler_ != nullptr) {
+        // The handler owns the payload from here on.
+        Dispatch(static_cast<WindowMessageEvent*>(event)->Take());
+    }
 }
 
 LPARAM MessageWindow::PointLParam(const QPointF& logical) const

@@ -41,7 +41,7 @@ public:
     static bool IsLive(HWND hwnd);
 
 protected:
-    bool event(QEvent* event) override;
+    void customEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -78,6 +78,7 @@ protected:
 TEST_F(TranscodeJobListTest, SavesAddedQuicklyRunOneAfterAnotherInOrder)
 {
     EXPECT_FALSE(list_->HasUnfinishedJobs());
+    const size_t logOffset = jobtest::LogSize();
     const uint32_t a = Add(jobtest::ShortClip(), 1);
     const uint32_t b = Add(jobtest::ShortClip(), 2);
     const uint32_t c = Add(jobtest::ShortClip(), 3);
@@ -90,6 +91,12 @@ TEST_F(TranscodeJobListTest, SavesAddedQuicklyRunOneAfterAnotherInOrder)
     ASSERT_TRUE(WaitUntilAllEnded());
     ExpectRunOneAfterAnother({a, b, c});
     EXPECT_EQ(recorder_.listChanged, 3);
+    const std::string log = jobtest::LogSince(logOffset);
+    size_t at = 0;
+    for (const uint32_t id : {a, b, c}) {
+        at = log.find("MSG_TRANSCODE_COMPLETE id=" + std::to_string(id) + "\n", at);
+        EXPECT_NE(at, std::string::npos) << id << log;
+    }
     for (uint32_t i = 0; i < 3; ++i) {
         EXPECT_EQ(Job(i).progress, 1000u);
         EXPECT_FALSE(Job(i).failed);
