@@ -51,9 +51,21 @@ protected:
         return ids;
     }
 
+    // Every listed job is complete or failed and its runner has reported its end
+    // (a failed job's runner still winds down after MSG_TRANSCODE_FAILED).
     bool WaitUntilAllEnded()
     {
-        return PumpEventsUntil([&] { return !list_->HasUnfinishedJobs(); });
+        return PumpEventsUntil([&] {
+            if (list_->HasUnfinishedJobs()) {
+                return false;
+            }
+            for (uint32_t i = 0; i < list_->GetJobCount(); ++i) {
+                if (!recorder_.Completed(Job(i).id)) {
+                    return false;
+                }
+            }
+            return true;
+        });
     }
 
     // The first message of each job follows the last message of the one before.
