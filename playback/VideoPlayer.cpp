@@ -67,16 +67,8 @@ void VideoPlayer::PauseSteps()
 
 HRESULT VideoPlayer::Pause()
 {
-    LogMessage("VideoPlayer::Pause()\n");
-    if (clock == nullptr) {
-        return E_FAIL;
-    }
-    if (!paused) {
-        clock->Pause();
-        paused = true;
-        Notify(PlayerPaused);
-    }
-    return S_OK;
+    PauseSteps();
+    return clock != nullptr ? S_OK : E_FAIL;
 }
 
 void VideoPlayer::DetachPainter()
