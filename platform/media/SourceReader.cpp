@@ -276,6 +276,12 @@ HRESULT SourceReader::Impl::SetOutput(Stream& stream, const MediaType& type)
         video.pixelAspect = AVRational {1, 1};
     }
     video.frameRate = av_guess_frame_rate(format.get(), stream.av, nullptr);
+    if (video.frameRate.num <= 0 || video.frameRate.den <= 0) {
+        // The container tells no rate; the output type always carries one, and
+        // sample times still come from the file.
+        constexpr AVRational kAssumedFrameRate = {30, 1};
+        video.frameRate = kAssumedFrameRate;
+    }
     video.colour = ChooseYuvColour(par.color_space, par.color_range,
                                    static_cast<AVPixelFormat>(par.format), par.height);
     stream.currentType = MakeVideoOutputType(video);
