@@ -6,9 +6,9 @@
 #include "ui/EventHandler.h"
 
 #include <QPointer>
+#include <QScrollBar>
 
 class JobListPane;
-class QScrollBar;
 
 // Scroll actions carried in WM_VSCROLL's low word.
 constexpr uint16_t SB_LINEUP = 0;
