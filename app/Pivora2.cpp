@@ -1,13 +1,87 @@
-#include <QApplication>
-#include <QLabel>
+// Entry point: checks the machine, brings up the process-wide services, runs
+// the main window until it is destroyed, then takes everything down in the
+// reverse order.
 
-// Placeholder until the main window exists.
+#include "app/Pivora.h"
+#include "app/PlatformChecks.h"
+#include "platform/media/EncoderRegistry.h"
+#include "playback/PlaybackClocks.h"
+#include "transcode/H264ClassFactory.h"
+#include "ui/D2DManager.h"
+#include "util/Utils.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// Tests name a component here to see start-up refuse as if it were missing.
+constexpr char kMissingComponentVariable[] = "PIVORA_TEST_MISSING_COMPONENT";
+
+ComponentProbe StartupComponentProbe()
+{
+    const char* hidden = std::getenv(kMissingComponentVariable);
+    const std::string missing = hidden != nullptr ? hidden : "";
+    return [missing](const std::string& name) { return name != missing && IsComponentPresent(name); };
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QLabel label("Pivora 2.0.1 — the main window is not built yet.");
-    label.setWindowTitle("Pivora");
-    label.resize(651, 381);
-    label.show();
-    return app.exec();
+    LogTimeStampedLine("Application started");
+
+    // The layout is scaled from the desktop's DPI by the program itself
+    // (ToPixelsX/Y); Qt's own scaling on top would scale it twice.
+    if (qEnvironmentVariableIsEmpty("QT_ENABLE_HIGHDPI_SCALING")) {
+        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    }
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("pivora");
+    QGuiApplication::setDesktopFileName("pivora");
+    // The program ends when its main window is destroyed, not when a window closes.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const std::string tooOld = PlatformTooOldMessage();
+    if (!tooOld.empty()) {
+        ShowErrorBox("%s", tooOld.c_str());
+        return 0;
+    }
+    const std::string missing = FindMissingComponent(StartupComponentProbe());
+    if (!missing.empty()) {
+        ShowErrorBox("Required DLL '%s' not found! Can't start up!", missing.c_str());
+        return 0;
+    }
+
+    // These failures are logged where they happen; the program still starts,
+    // and whatever needs them fails on use.
+    CreateSharedDrawingResources();
+    std::shared_ptr<H264ClassFactory> h264Factory = RegisterH264EncoderFactory();
+    if (cubeb_init(&g_cubebContext, "Pivora", nullptr) != CUBEB_OK) {
+        g_cubebContext = nullptr;
+    }
+
+    int exitCode = 0;
+    {
+        Pivora pivora;
+        if (SUCCEEDED(pivora.Create())) {
+            exitCode = QApplication::exec();
+            LogTimeStampedLine("Application exit");
+            LogMessage("\n\n");
+        }
+        // Leaving the scope tears the main window down; a save still running
+        // is cancelled and its worker joined before the services below go.
+    }
+
+    if (g_cubebContext != nullptr) {
+        cubeb_destroy(g_cubebContext);
+        g_cubebContext = nullptr;
+    }
+    MFTUnregisterLocal(h264Factory);
+    h264Factory.reset();
+    ReleaseDrawingResources();
+    return exitCode;
 }

@@ -2,6 +2,11 @@
 
 #include "tests/support/TestSupport.h"
 
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <thread>
 
@@ -13,10 +18,28 @@ int RunWhilePumping(const std::string& command, std::string* output)
     int status = -1;
     std::string text;
     std::thread runner([&] {
-        status = testsupport::RunCommand(command, &text);
+        // Bounded: a window that never comes up must not hang the test.
+        status = testsupport::RunCommand("timeout 30 bash -c " + testsupport::ShellQuote(command), &text);
         finished = true;
     });
+    // Runs inside whatever modal loop the command's input opened.
+    QTimer watchdog;
+    int ticksSinceEnd = 0;
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!finished || modal == nullptr) {
+            ticksSinceEnd = 0;
+            return;
+        }
+        if (++ticksSinceEnd > 20) {
+            ADD_FAILURE() << "left open: " << modal->windowTitle().toStdString() << " after " << command;
+            ticksSinceEnd = 0;
+            modal->close();
+        }
+    });
+    watchdog.start(100);
     testsupport::PumpEventsUntil([&] { return finished.load(); }, std::chrono::seconds(60));
+    watchdog.stop();
     runner.join();
     if (output != nullptr) {
         *output = text;
@@ -29,10 +52,17 @@ int Xdo(const std::string& arguments)
     return RunWhilePumping("xdotool " + arguments + " 2>&1");
 }
 
+std::string FocusCommand(const std::string& title)
+{
+    // Found first, focused a moment later: focusing a window in the instant it
+    // is mapped can fail.
+    return "w=$(xdotool search --sync --onlyvisible --name " + testsupport::ShellQuote("^" + title + "$") +
+           " | head -n 1) && sleep 0.2 && xdotool windowfocus --sync \"$w\"";
+}
+
 bool FocusWindow(const std::string& title)
 {
-    const std::string search = "search --sync --onlyvisible --name " + testsupport::ShellQuote("^" + title + "$");
-    return Xdo(search + " windowfocus --sync") == 0;
+    return RunWhilePumping(FocusCommand(title) + " 2>&1") == 0;
 }
 
 bool PressKeys(const std::string& title, const std::string& keys)
@@ -48,7 +78,7 @@ bool PressKeys(const std::string& title, const std::string& keys)
 bool ClickAt(int screenX, int screenY)
 {
     const bool clicked =
-        Xdo("mousemove --sync " + std::to_string(screenX) + " " + std::to_string(screenY) + " click 1") == 0;
+        Xdo("mousemove " + std::to_string(screenX) + " " + std::to_string(screenY) + " click 1") == 0;
     testsupport::PumpEventsFor(std::chrono::milliseconds(100));
     return clicked;
 }

@@ -9,14 +9,16 @@
 namespace desktopdriver {
 
 // Runs a shell command on another thread while this one handles events;
-// returns its exit status.
+// returns its exit status. A modal window still open two seconds after the
+// command ended is a test failure, and is closed so that the test goes on.
 int RunWhilePumping(const std::string& command, std::string* output = nullptr);
 
 // xdotool with the given arguments; its exit status.
 int Xdo(const std::string& arguments);
 
-// Waits for a visible window with exactly this title and gives it the keyboard
-// focus (there is no window manager to do it).
+// Shell command that waits for a visible window with exactly this title and
+// gives it the keyboard focus (there is no window manager to do it).
+std::string FocusCommand(const std::string& title);
 bool FocusWindow(const std::string& title);
 
 // Focuses the window and presses the keys (xdotool key names, space separated).

@@ -116,8 +116,7 @@ TEST(AboutBoxTest, ShowsIconNameAndTwoLinesAndClosesWithOkOrEscape)
     } cases[] = {{"Return", AboutBox::kOk}, {"Escape", AboutBox::kCancel}};
     for (const auto& c : cases) {
         std::thread input([&] {
-            testsupport::RunCommand("xdotool search --sync --onlyvisible --name '^About Pivora$' windowfocus --sync key " +
-                                    std::string(c.key));
+            testsupport::RunCommand(desktopdriver::FocusCommand("About Pivora") + " && xdotool key " + c.key);
         });
         EXPECT_EQ(box.Run(), c.result) << c.key;
         input.join();

@@ -1,0 +1,514 @@
+#include "app/MainFrame.h"
+#include "app/Pivora.h"
+#include "platform/media/EncoderRegistry.h"
+#include "platform/window/MessageWindow.h"
+#include "playback/PlaybackClocks.h"
+#include "playback/VideoPlayer.h"
+#include "transcode/H264ClassFactory.h"
+#include "transcode/TranscodeJob.h"
+#include "transcode/TranscodeJobList.h"
+#include "ui/D2DManager.h"
+#include "ui/JobListPane.h"
+#include "ui/JobListScrollBar.h"
+#include "ui/RoundButton.h"
+
+#include "tests/app/DesktopDriver.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAbstractButton>
+#include <QDropEvent>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <regex>
+
+namespace {
+
+using desktopdriver::ClickAt;
+using desktopdriver::FocusCommand;
+using desktopdriver::FocusWindow;
+using desktopdriver::PressKeys;
+using desktopdriver::RunWhilePumping;
+using testsupport::PumpEventsFor;
+using testsupport::PumpEventsUntil;
+using testsupport::ShellQuote;
+
+std::string SmallMovie()
+{
+    return testsupport::Fixture("window_320x240_2s_sound.mp4",
+                                "-f lavfi -i testsrc=size=320x240:rate=25:duration=2 "
+                                "-f lavfi -i sine=frequency=440:duration=2 "
+                                "-c:v libx264 -pix_fmt yuv420p -c:a aac -shortest");
+}
+
+// Long enough to be still saving while the test looks at it.
+std::string LongMovie()
+{
+    return testsupport::Fixture("window_640x480_20s.mp4",
+                                "-f lavfi -i testsrc2=size=640x480:rate=25:duration=20 "
+                                "-c:v libx264 -preset ultrafast -pix_fmt yuv420p");
+}
+
+// Input for the dialog that `keys` opens in the main window: types the path
+// into its file name box and accepts it. Runs while the window thread works.
+std::string DialogScript(const std::string& keys, const std::string& dialogTitle, const std::string& typed)
+{
+    return FocusCommand("Pivora") + " && xdotool key " + keys + " && " + FocusCommand(dialogTitle) +
+           " && sleep 0.3 && xdotool key ctrl+a && xdotool type --delay 2 " + ShellQuote(typed) +
+           " && sleep 0.2 && xdotool key Return";
+}
+
+// Records every message box that comes up and, unless told to leave it to
+// the keyboard, answers it: Yes where there is one (replacing a file that
+// exists), otherwise its default button.
+class BoxWatcher {
+public:
+    struct Box {
+        QString title;
+        QString text;
+        QMessageBox::Icon icon;
+    };
+
+    explicit BoxWatcher(bool pressDefault = true) : pressDefault(pressDefault)
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] { Look(); });
+        timer.start(50);
+    }
+    const std::vector<Box>& Boxes() const { return boxes; }
+
+private:
+    void Look()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || box == current) {
+            return;
+        }
+        current = box;
+        boxes.push_back({box->windowTitle(), box->text(), box->icon()});
+        if (!pressDefault) {
+            return;
+        }
+        if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+            yes->click();
+        } else if (box->defaultButton() != nullptr) {
+            box->defaultButton()->click();
+        } else {
+            box->button(QMessageBox::Ok)->click();
+        }
+    }
+
+    QTimer timer;
+    bool pressDefault;
+    QMessageBox* current = nullptr;
+    std::vector<Box> boxes;
+};
+
+// Left edges of the five buttons at 96 DPI.
+constexpr int kButtonX[] = {15, 75, 135, 195, 255};
+
+// Sits between the window and the main window object and looks at the state
+// after every message, so that no passing state is missed.
+class MessageObserver : public WindowMessageHandler {
+public:
+    MessageObserver(WindowMessageHandler* next, std::function<void()> look) : next(next), look(std::move(look)) {}
+    LRESULT OnWindowMessage(HWND hwnd, const WindowMessage& message) override
+    {
+        const LRESULT result = next->OnWindowMessage(hwnd, message);
+        look();
+        return result;
+    }
+
+private:
+    WindowMessageHandler* next;
+    std::function<void()> look;
+};
+
+// A destroyed main window ends the event loops; the tests after it need them again.
+void RestartEventLoops()
+{
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
+
+class PivoraWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        // As the program does: the layout is scaled by the program alone.
+        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+        testsupport::Application();
+        CreateSharedDrawingResources();
+        h264Factory = RegisterH264EncoderFactory();
+        if (cubeb_init(&g_cubebContext, "Pivora", nullptr) != CUBEB_OK) {
+            g_cubebContext = nullptr;
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        if (g_cubebContext != nullptr) {
+            cubeb_destroy(g_cubebContext);
+            g_cubebContext = nullptr;
+        }
+        MFTUnregisterLocal(h264Factory);
+        h264Factory.reset();
+    }
+
+    void SetUp() override
+    {
+        RestartEventLoops();
+        pivora = std::make_unique<Pivora>();
+        ASSERT_EQ(pivora->Create(), S_OK);
+        window = pivora->GetWindow();
+        player = pivora->GetPlayer();
+        ASSERT_TRUE(FocusWindow("Pivora"));
+    }
+    void TearDown() override
+    {
+        pivora.reset();
+        PumpEventsFor(std::chrono::milliseconds(50));
+    }
+
+    bool OpenThroughDialog(const std::string& path)
+    {
+        RunWhilePumping(DialogScript("ctrl+o", "Select movie to rotate", path));
+        return PumpEventsUntil([&] { return player->IsLoaded() && player->GetPath() == path; });
+    }
+    void SaveThroughDialog(const std::string& path)
+    {
+        RunWhilePumping(DialogScript("ctrl+s", "Save rotated movie as", path));
+        PumpEventsFor(std::chrono::milliseconds(100));
+    }
+    // The centre of a button on the screen, at 96 DPI.
+    QPoint ButtonOnScreen(size_t index) const
+    {
+        return window->mapToGlobal(QPoint(kButtonX[index] + 25, 321 + 25));
+    }
+    bool Click(size_t button)
+    {
+        const QPoint at = ButtonOnScreen(button);
+        return ClickAt(at.x(), at.y());
+    }
+    std::vector<uint16_t> Pictures() const
+    {
+        std::vector<uint16_t> ids;
+        for (size_t i = 0; i < 5; ++i) {
+            ids.push_back(pivora->GetButton(i)->ImageId());
+        }
+        return ids;
+    }
+    std::vector<bool> Enabled() const
+    {
+        std::vector<bool> enabled;
+        for (size_t i = 0; i < 5; ++i) {
+            enabled.push_back(pivora->GetButton(i)->IsEnabled());
+        }
+        return enabled;
+    }
+    void Screenshot(const std::string& name)
+    {
+        std::filesystem::create_directories("screenshots");
+        pivora->GetFrame()->grab().save(QString::fromStdString("screenshots/" + name + ".png"));
+    }
+
+    static inline std::shared_ptr<H264ClassFactory> h264Factory;
+    std::unique_ptr<Pivora> pivora;
+    HWND window = nullptr;
+    VideoPlayer* player = nullptr;
+};
+
+TEST_F(PivoraWindowTest, LayoutAt96DpiWithOnlyOpenEnabled)
+{
+    EXPECT_EQ(window->size(), QSize(651, 381));
+    EXPECT_EQ(player->GetPainter().geometry(), QRect(10, 10, 301, 301));
+
+    EXPECT_EQ(pivora->GetJobListPane()->Bounds(), QRectF(321, 10, 301, 361));
+    EXPECT_EQ(Pictures(), (std::vector<uint16_t> {153, 158, 147, 151, 152}));
+    EXPECT_EQ(Enabled(), (std::vector<bool> {true, false, false, false, false}));
+
+    // Each button covers its 50 x 50 square, both edges included.
+    for (size_t i = 0; i < 5; ++i) {
+        RoundButton* button = pivora->GetButton(i);
+        button->SetEnabled(true);
+        const struct {
+            int x, y;
+            bool inside;
+        } points[] = {{kButtonX[i], 321, true},      {kButtonX[i] + 50, 371, true},
+                      {kButtonX[i] - 1, 321, false}, {kButtonX[i] + 51, 371, false},
+                      {kButtonX[i] + 25, 320, false}, {kButtonX[i] + 25, 372, false}};
+        for (const auto& p : points) {
+            SendMessage(window, WM_MOUSEMOVE, 0, MakePointLParam(p.x, p.y));
+            EXPECT_EQ(button->Region().IsHovering(), p.inside) << i << " at " << p.x << "," << p.y;
+        }
+        SendMessage(window, WM_MOUSEMOVE, 0, MakePointLParam(0, 0));
+    }
+
+    // Messages go to the buttons first, then the job list, the pane and the scroll bar.
+    const std::vector<EventHandler*> handlers = {
+        pivora->GetButton(0), pivora->GetButton(1), pivora->GetButton(2),   pivora->GetButton(3),
+        pivora->GetButton(4), pivora->GetJobList(), pivora->GetJobListPane(), pivora->GetScrollBar()};
+    EXPECT_EQ(pivora->GetHandlers(), handlers);
+    const std::vector<Paintable*> paintables = {pivora->GetButton(0), pivora->GetButton(1), pivora->GetButton(2),
+                                                pivora->GetButton(3), pivora->GetButton(4),
+                                                pivora->GetJobListPane()};
+    EXPECT_EQ(pivora->GetPaintables(), paintables);
+
+    // The background is light grey around the widgets; the pane is darker.
+    const QImage shot = window->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(315, 200), QColor(211, 211, 211));
+    EXPECT_EQ(shot.pixelColor(5, 5), QColor(211, 211, 211));
+    EXPECT_EQ(shot.pixelColor(400, 300), QColor(169, 169, 169));
+    Screenshot("idle");
+}
+
+TEST_F(PivoraWindowTest, ButtonClicksRunTheirCommandsAndFollowThePlayer)
+{
+    const std::string movie = SmallMovie();
+    // Open by a click on the open button and the dialog.
+    const QPoint open = ButtonOnScreen(0);
+    RunWhilePumping("xdotool mousemove " + std::to_string(open.x()) + " " + std::to_string(open.y()) +
+                    " click 1 && " + FocusCommand("Select movie to rotate") + " && sleep 0.3 && xdotool type --delay 2 " + ShellQuote(movie) +
+                    " && sleep 0.2 && xdotool key Return");
+    // The buttons follow once the player's events have been delivered.
+    ASSERT_TRUE(PumpEventsUntil([&] { return pivora->GetButton(1)->IsEnabled() && Pictures()[1] == 157; }));
+    EXPECT_EQ(player->GetPath(), movie);
+    EXPECT_TRUE(player->IsLoaded());
+    EXPECT_FALSE(player->IsPaused());
+    EXPECT_EQ(Enabled(), (std::vector<bool> {true, true, true, true, false}));
+    EXPECT_EQ(Pictures()[1], 157);
+
+    ASSERT_TRUE(Click(1));
+    ASSERT_TRUE(PumpEventsUntil([&] { return player->IsPaused() && pivora->GetButton(1)->ImageId() == 158; }));
+    ASSERT_TRUE(Click(1));
+    ASSERT_TRUE(PumpEventsUntil([&] { return !player->IsPaused() && pivora->GetButton(1)->ImageId() == 157; }));
+
+    ASSERT_TRUE(Click(2));
+    EXPECT_EQ(player->GetRotation(), 3);
+    EXPECT_TRUE(pivora->GetButton(4)->IsEnabled());
+    ASSERT_TRUE(Click(3));
+    EXPECT_EQ(player->GetRotation(), 0);
+    EXPECT_FALSE(pivora->GetButton(4)->IsEnabled());
+    ASSERT_TRUE(Click(3));
+    EXPECT_EQ(player->GetRotation(), 1);
+
+    // The save button opens the save dialog; cancelling it queues nothing.
+    const QPoint save = ButtonOnScreen(4);
+    RunWhilePumping("xdotool mousemove " + std::to_string(save.x()) + " " + std::to_string(save.y()) +
+                    " click 1 && " + FocusCommand("Save rotated movie as") + " && xdotool key Escape");
+    EXPECT_EQ(pivora->GetJobList()->GetJobCount(), 0u);
+    EXPECT_TRUE(player->IsLoaded());
+}
+
+TEST_F(PivoraWindowTest, KeysWorkWhateverTheButtonsShow)
+{
+    // Space before any movie does nothing; the arrows turn and enable saving.
+    ASSERT_TRUE(PressKeys("Pivora", "space"));
+    EXPECT_FALSE(player->IsLoaded());
+    ASSERT_TRUE(PressKeys("Pivora", "Right"));
+    EXPECT_EQ(player->GetRotation(), 1);
+    EXPECT_TRUE(pivora->GetButton(4)->IsEnabled());
+    EXPECT_FALSE(pivora->GetButton(3)->IsEnabled());
+    ASSERT_TRUE(PressKeys("Pivora", "Right Right Right"));
+    EXPECT_EQ(player->GetRotation(), 0);
+    EXPECT_FALSE(pivora->GetButton(4)->IsEnabled());
+    ASSERT_TRUE(PressKeys("Pivora", "Left"));
+    EXPECT_EQ(player->GetRotation(), 3);
+
+    ASSERT_TRUE(OpenThroughDialog(SmallMovie()));
+    ASSERT_TRUE(PumpEventsUntil([&] { return !player->IsPaused(); }));
+    ASSERT_TRUE(PressKeys("Pivora", "space"));
+    ASSERT_TRUE(PumpEventsUntil([&] { return player->IsPaused(); }));
+
+    // Alt+/ and Alt+? open the About box; OK and Escape close it.
+    for (const char* keys : {"alt+slash", "alt+question"}) {
+        for (const char* close : {"Return", "Escape"}) {
+            RunWhilePumping(FocusCommand("Pivora") + " && xdotool key " + keys + " && " +
+                            FocusCommand("About Pivora") + " && xdotool key " + close);
+            EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << keys << " " << close;
+        }
+    }
+}
+
+TEST_F(PivoraWindowTest, SaveRoadFromDialogToCheckedFile)
+{
+    testsupport::TempDir dir;
+    const std::string movie = SmallMovie();
+    ASSERT_TRUE(OpenThroughDialog(movie));
+    ASSERT_TRUE(PressKeys("Pivora", "Right Right Left"));
+    ASSERT_EQ(player->GetRotation(), 1);
+    PumpEventsFor(std::chrono::milliseconds(600));
+    Screenshot("loaded-turned");
+
+    // The pane's status line of the first job after every message the window handles.
+    TranscodeJobList* jobs = pivora->GetJobList();
+    std::vector<std::string> statuses;
+    MessageObserver observer(pivora.get(), [&] {
+        const TranscodeJob* first = nullptr;
+        if (jobs->GetJobCount() > 0 && SUCCEEDED(jobs->GetJob(0, &first))) {
+            const std::string status = JobStatusLine(*first);
+            if (statuses.empty() || statuses.back() != status) {
+                statuses.push_back(status);
+            }
+        }
+    });
+    window->SetHandler(&observer);
+
+    const std::string output = dir.File("out.mp4");
+    SaveThroughDialog(output);
+    ASSERT_EQ(jobs->GetJobCount(), 1u);
+    const TranscodeJob* job = nullptr;
+    ASSERT_EQ(jobs->GetJob(0, &job), S_OK);
+    EXPECT_EQ(job->inputPath, movie);
+    EXPECT_EQ(job->outputPath, output);
+    EXPECT_EQ(job->rotation, 1);
+    // Saving stops the preview but keeps the movie and its turn; play/pause
+    // then does nothing until the movie is opened again.
+    EXPECT_EQ(player->GetDecoder(), nullptr);
+    EXPECT_EQ(player->GetPath(), movie);
+    ASSERT_TRUE(PressKeys("Pivora", "space"));
+    EXPECT_EQ(player->GetClock(), nullptr);
+    EXPECT_EQ(player->GetRotation(), 1);
+    EXPECT_TRUE(pivora->GetButton(4)->IsEnabled());
+
+    ASSERT_TRUE(PumpEventsUntil([&] { return job->progress == 1000 || job->failed; }, std::chrono::seconds(120)));
+    window->SetHandler(pivora.get());
+    ASSERT_GE(statuses.size(), 3u);
+    EXPECT_EQ(statuses.front(), "Status: Pending");
+    EXPECT_TRUE(std::regex_match(statuses[1], std::regex("Status: [0-9]+\\.[0-9]%"))) << statuses[1];
+    EXPECT_EQ(statuses.back(), "Status: Complete");
+
+    std::string size;
+    ASSERT_EQ(testsupport::RunCommand("ffprobe -v error -select_streams v:0 -show_entries stream=width,height "
+                                      "-of csv=p=0 " + ShellQuote(output), &size), 0);
+    EXPECT_EQ(size, "240,320\n");
+    std::string psnr;
+    testsupport::RunCommand("ffmpeg -nostdin -hide_banner -i " + ShellQuote(output) + " -i " + ShellQuote(movie) +
+                                " -lavfi '[1:v]transpose=clock[ref];[0:v][ref]psnr' -f null - 2>&1", &psnr);
+    std::smatch average;
+    ASSERT_TRUE(std::regex_search(psnr, average, std::regex("average:([0-9.]+|inf)"))) << psnr;
+    if (average[1] != "inf") {
+        EXPECT_GE(std::stod(average[1]), 38.0) << psnr;
+    }
+}
+
+TEST_F(PivoraWindowTest, RefusedNamesShowTheirBoxAndQueueNothing)
+{
+    testsupport::TempDir dir;
+    const std::string movie = dir.File("movie.mp4");
+    std::filesystem::copy_file(SmallMovie(), movie);
+    std::filesystem::create_symlink(movie, dir.File("link.mp4"));
+    ASSERT_TRUE(OpenThroughDialog(movie));
+    ASSERT_TRUE(PressKeys("Pivora", "Right"));
+
+    const struct {
+        std::string typed;
+        const char* text;
+    } cases[] = {
+        {dir.File("out.MP4"), "Save filename must have .mp4 extension.\nCan only encode rotated video into MP4!"},
+        {dir.File("out."), "Save filename must have .mp4 extension.\nCan only encode rotated video into MP4!"},
+        {movie, "Input and output files must be different!"},
+        {dir.File("link.mp4"), "Input and output files must be different!"},
+    };
+    for (const auto& c : cases) {
+        BoxWatcher watcher;
+        SaveThroughDialog(c.typed);
+        // Choosing an existing file asks about overwriting first; the default there is No.
+        if (std::filesystem::exists(c.typed)) {
+            ASSERT_TRUE(PumpEventsUntil([&] { return !watcher.Boxes().empty(); }, std::chrono::seconds(5)));
+        }
+        ASSERT_TRUE(PumpEventsUntil([&] { return !watcher.Boxes().empty() &&
+                                                 watcher.Boxes().back().text == c.text; },
+                                    std::chrono::seconds(5)))
+            << c.typed;
+        EXPECT_EQ(watcher.Boxes().back().icon, QMessageBox::Critical);
+        EXPECT_EQ(pivora->GetJobList()->GetJobCount(), 0u) << c.typed;
+    }
+    EXPECT_TRUE(player->IsLoaded());
+}
+
+TEST_F(PivoraWindowTest, DropOpensOnlyTheFirstFile)
+{
+    const std::string movie = SmallMovie();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(movie)), QUrl::fromLocalFile("/no/such/second.mp4"),
+                  QUrl::fromLocalFile("/no/such/third.mp4")});
+    // Qt hands a drop only to the widget that accepted the drag entering it.
+    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &drop);
+    ASSERT_TRUE(PumpEventsUntil([&] { return player->IsLoaded(); }));
+    EXPECT_EQ(player->GetPath(), movie);
+}
+
+TEST_F(PivoraWindowTest, CloseAsksWhileSavesAreUnfinished)
+{
+    testsupport::TempDir dir;
+    // With nothing to save the window goes at once.
+    {
+        Pivora quiet;
+        ASSERT_EQ(quiet.Create(), S_OK);
+        BoxWatcher watcher;
+        quiet.GetFrame()->close();
+        EXPECT_FALSE(IsWindow(quiet.GetWindow()));
+        EXPECT_TRUE(watcher.Boxes().empty());
+    }
+    g_hwndMain = window;
+    RestartEventLoops();
+
+    TranscodeJobList* jobs = pivora->GetJobList();
+    jobs->AddJob(std::make_unique<TranscodeJob>(LongMovie(), dir.File("first.mp4"), 1));
+    jobs->AddJob(std::make_unique<TranscodeJob>(LongMovie(), dir.File("second.mp4"), 3));
+    ASSERT_TRUE(jobs->HasUnfinishedJobs());
+
+    // No is the default: Return keeps the window and the saves.
+    BoxWatcher watcher(false);
+    QTimer::singleShot(0, [&] { pivora->GetFrame()->close(); });
+    RunWhilePumping(FocusCommand("Confirm exit") + " && xdotool key Return");
+    ASSERT_FALSE(watcher.Boxes().empty());
+    EXPECT_EQ(watcher.Boxes().back().title, "Confirm exit");
+    EXPECT_EQ(watcher.Boxes().back().text,
+              "You still have rotations being saved.\nAre you sure you want to exit?");
+    EXPECT_EQ(watcher.Boxes().back().icon, QMessageBox::Warning);
+    EXPECT_TRUE(IsWindow(window));
+    EXPECT_TRUE(jobs->HasUnfinishedJobs());
+    Screenshot("jobs");
+
+    // Yes closes.
+    QTimer::singleShot(0, [&] { pivora->GetFrame()->close(); });
+    RunWhilePumping(FocusCommand("Confirm exit") + " && xdotool key alt+y");
+    ASSERT_TRUE(PumpEventsUntil([&] { return !IsWindow(window); }, std::chrono::seconds(5)));
+
+    // Tearing down cancels the running save and leaves no file behind.
+    pivora.reset();
+    EXPECT_FALSE(std::filesystem::exists(dir.File("first.mp4")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("second.mp4")));
+}
+
+TEST_F(PivoraWindowTest, FileExitClosesAtOnceEvenWithUnfinishedSaves)
+{
+    testsupport::TempDir dir;
+    pivora->GetJobList()->AddJob(std::make_unique<TranscodeJob>(LongMovie(), dir.File("out.mp4"), 2));
+    BoxWatcher watcher;
+    ASSERT_TRUE(PressKeys("Pivora", "alt+f x"));
+    ASSERT_TRUE(PumpEventsUntil([&] { return !IsWindow(window); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(watcher.Boxes().empty());
+}
+
+TEST_F(PivoraWindowTest, PostedCallbacksReachTheWindowsOwnHandling)
+{
+    bool ran = false;
+    ASSERT_TRUE(PostMessage(window, WM_RUN_CALLBACK, 0,
+                            reinterpret_cast<LPARAM>(new WindowCallback([&] { ran = true; }))));
+    ASSERT_TRUE(PumpEventsUntil([&] { return ran; }, std::chrono::seconds(5)));
+}
+
+} // namespace
