@@ -630,6 +630,17 @@ HRESULT SinkWriter::Finalize()
     }
     GUARD_HR(AVCheck(av_write_trailer(impl_->format.get()), "av_write_trailer"));
     GUARD_HR(AVCheck(avio_closep(&impl_->format->pb), "avio_closep"));
+    // On disk before it takes the output's name, so a crash cannot leave an
+    // empty file where the old one was.
+    const int fd = ::open(impl_->temporaryPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        const int error = errno;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return ErrnoFailure(error, "Flushing the finished file", impl_->temporaryPath);
+    }
+    ::close(fd);
     if (::rename(impl_->temporaryPath.c_str(), impl_->outputPath.c_str()) != 0) {
         return ErrnoFailure(errno, "Renaming the finished file", impl_->outputPath);
     }

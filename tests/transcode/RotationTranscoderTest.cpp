@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <unistd.h>
 
 namespace {
@@ -84,12 +83,14 @@ double Psnr(const std::string& output, const std::string& source, const std::str
                    " -lavfi '[1:v]" + reference + ",scale=flags=area,format=yuv420p[ref];[0:v]format=yuv420p[out];"
                    "[out][ref]psnr' -f null - 2>&1",
                &log);
-    std::smatch match;
-    if (!std::regex_search(log, match, std::regex("average:([0-9.]+|inf)"))) {
+    const std::string key = "average:";
+    const size_t at = log.rfind(key);
+    if (at == std::string::npos) {
         ADD_FAILURE() << "no PSNR in: " << log.substr(log.size() > 2000 ? log.size() - 2000 : 0);
         return 0;
     }
-    return match[1] == "inf" ? 100.0 : std::atof(match[1].str().c_str());
+    const std::string value = log.substr(at + key.size(), 3);
+    return value == "inf" ? 100.0 : std::atof(log.c_str() + at + key.size());
 }
 
 std::string Clip(const std::string& name, const std::string& size, const std::string& audio,
