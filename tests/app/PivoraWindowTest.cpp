@@ -27,6 +27,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <regex>
 
@@ -211,6 +212,22 @@ protected:
             enabled.push_back(pivora->GetButton(i)->IsEnabled());
         }
         return enabled;
+    }
+    // Drops the files on the window as a file manager does.
+    void Drop(const std::vector<std::string>& paths)
+    {
+        QList<QUrl> urls;
+        for (const std::string& path : paths) {
+            urls << QUrl::fromLocalFile(QString::fromStdString(path));
+        }
+        QMimeData mime;
+        mime.setUrls(urls);
+        // Qt hands a drop only to the widget that accepted the drag entering it.
+        QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &drop);
     }
     void Screenshot(const std::string& name)
     {
@@ -436,17 +453,23 @@ TEST_F(PivoraWindowTest, RefusedNamesShowTheirBoxAndQueueNothing)
 TEST_F(PivoraWindowTest, DropOpensOnlyTheFirstFile)
 {
     const std::string movie = SmallMovie();
-    QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(movie)), QUrl::fromLocalFile("/no/such/second.mp4"),
-                  QUrl::fromLocalFile("/no/such/third.mp4")});
-    // Qt hands a drop only to the widget that accepted the drag entering it.
-    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(window, &enter);
-    ASSERT_TRUE(enter.isAccepted());
-    QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(window, &drop);
-    ASSERT_TRUE(PumpEventsUntil([&] { return player->IsLoaded(); }));
+    Drop({movie, "/no/such/second.mp4", "/no/such/third.mp4"});
+    ASSERT_TRUE(PumpEventsUntil([&] { return pivora->GetButton(1)->IsEnabled(); }));
     EXPECT_EQ(player->GetPath(), movie);
+}
+
+TEST_F(PivoraWindowTest, UnplayableMovieIsReportedAndLeavesTheButtonsOff)
+{
+    testsupport::TempDir dir;
+    const std::string notAMovie = dir.File("notes.mp4");
+    std::ofstream(notAMovie) << "not a movie";
+    BoxWatcher watcher;
+    Drop({notAMovie});
+    ASSERT_TRUE(PumpEventsUntil([&] { return !watcher.Boxes().empty(); }));
+    EXPECT_EQ(watcher.Boxes().front().text.toStdString(), "Error playing file:\n" + notAMovie + "\n");
+    EXPECT_EQ(watcher.Boxes().front().icon, QMessageBox::Critical);
+    EXPECT_EQ(Enabled(), (std::vector<bool> {true, false, false, false, false}));
+    EXPECT_EQ(watcher.Boxes().size(), 1u);
 }
 
 TEST_F(PivoraWindowTest, CloseAsksWhileSavesAreUnfinished)

@@ -17,6 +17,7 @@ struct ProgramRun {
     int exitCode = -1;
     std::string errors;
     std::string log;
+    std::string inputOutput;
 };
 
 // Starts the program with `environment` (shell assignments) while `input`
@@ -32,7 +33,7 @@ ProgramRun RunProgram(const std::string& environment, const std::string& input)
                                     ShellQuote(state.File("stderr.txt")) + "; echo $?",
                                 &status);
     });
-    testsupport::RunCommand(input + " >/dev/null 2>&1");
+    testsupport::RunCommand(input + " 2>/dev/null", &run.inputOutput);
     program.join();
     run.exitCode = std::stoi(status);
     run.errors = testsupport::ReadFile(state.File("stderr.txt"));
@@ -51,6 +52,18 @@ TEST(Startup, NormalRunLogsStartAndExitAndEndsWithZero)
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_TRUE(std::regex_search(run.log, kStartLine)) << run.log;
     EXPECT_TRUE(std::regex_search(run.log, kExitEnd)) << run.log;
+}
+
+TEST(Startup, LayoutFollowsTheDesktopDpi)
+{
+    // 144 DPI: 651 units become ceil(651 * 1.5) = 977 pixels, and Qt adds no scaling of its own.
+    const ProgramRun run =
+        RunProgram("QT_FONT_DPI=144", "w=$(xdotool search --sync --onlyvisible --name '^Pivora$' | head -n 1) && "
+                                      "sleep 0.3 && xdotool getwindowgeometry \"$w\" && " +
+                                          desktopdriver::FocusCommand("Pivora") + " && xdotool key --delay 100 alt+f x");
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_NE(run.log.find("DPI = 144.000000, 144.000000\n"), std::string::npos) << run.log;
+    EXPECT_NE(run.inputOutput.find("Geometry: 977x"), std::string::npos) << run.inputOutput;
 }
 
 TEST(Startup, MissingComponentIsNamedAndNothingStarts)
