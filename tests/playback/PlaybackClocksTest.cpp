@@ -16,7 +16,6 @@ namespace {
 
 constexpr int64_t kTicksPerMs = 10'000;
 constexpr uint32_t kRampFrameRate = 48000;
-constexpr uint32_t kRampPacketFrames = 1500;
 constexpr int32_t kRampPeriod = 30000;
 
 // A started decoder that has reported DecoderLoaded.
