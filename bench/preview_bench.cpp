@@ -7,6 +7,8 @@
 //   offset   clock time minus the drawn frame's time stamp, at every repaint that drew
 //   repaint  window-thread time per repaint
 //   cpu_s    user + system CPU seconds of the whole process
+// Needs an X display and, for sound, a PulseAudio server: source scripts/test-env.sh
+// and run pivora_start_services first on a headless machine.
 
 #include "platform/window/MessageWindow.h"
 #include "platform/window/WindowApi.h"
