@@ -18,7 +18,6 @@
 #include <QMessageBox>
 #include <QPainter>
 
-#include <cmath>
 
 namespace {
 
