@@ -246,6 +246,33 @@ TEST_F(RotationTranscoderTest, silentMovie_givesVideoOnlyMp4)
     EXPECT_EQ("h264", ProbeValue(out, "v", "codec_name"));
 }
 
+TEST(EncodedVideoSize, capsTheHeightKeepingTheShapeAndRoundsToEven)
+{
+    struct SizeCase {
+        uint32_t width, height, encodedWidth, encodedHeight;
+    };
+    const SizeCase cases[] = {
+        {1080, 1920, 608, 1080}, // 1920 × 1080 turned a quarter
+        {720, 1280, 608, 1080},  // 1280 × 720 turned a quarter
+        {1920, 1080, 1920, 1080},
+        {576, 720, 576, 720},
+        {241, 321, 240, 320},    // odd sides lose their undrawn edge
+        {1081, 1081, 1080, 1080},
+        {3, 2000, 2, 1080},      // never narrower than 2
+    };
+    for (const SizeCase& c : cases) {
+        uint32_t width = 0;
+        uint32_t height = 0;
+        ASSERT_EQ(S_OK, EncodedVideoSize(c.width, c.height, &width, &height));
+        EXPECT_EQ(c.encodedWidth, width) << c.width << "x" << c.height;
+        EXPECT_EQ(c.encodedHeight, height) << c.width << "x" << c.height;
+    }
+    uint32_t width = 0;
+    uint32_t height = 0;
+    EXPECT_TRUE(FAILED(EncodedVideoSize(1, 100, &width, &height)));
+    EXPECT_EQ(E_POINTER, RotateSize(1, nullptr, &height));
+}
+
 TEST_F(RotationTranscoderTest, missingInput_failsWithoutMakingAnOutput)
 {
     TempDir dir;
