@@ -48,6 +48,22 @@ TEST(MediaUtilsTest, FindStreamsTakesTheFirstOfEachKindAndDeselectsTheRest)
     EXPECT_EQ(audio, -1);
     EXPECT_EQ(video, 0);
 
+    // Cover art is a picture, not the movie's video.
+    const std::string withCover = testsupport::Fixture(
+        "sound_with_cover_art.m4a",
+        "-f lavfi -i sine=sample_rate=48000:duration=1 -f lavfi -i color=red:size=64x64:duration=0.04"
+        " -map 0:a -map 1:v -frames:v 1 -c:a aac -c:v png -disposition:v:0 attached_pic");
+    auto song = readertest::Open(withCover);
+    ASSERT_TRUE(song);
+    std::shared_ptr<MediaType> cover;
+    ASSERT_EQ(song->GetNativeMediaType(1, 0, &cover), S_OK);
+    GUID major = GUID_NULL;
+    cover->GetMajorType(&major);
+    EXPECT_EQ(major, MFMediaType_Image);
+    ASSERT_EQ(FindStreams(song.get(), &audio, &video), S_OK);
+    EXPECT_EQ(audio, 0);
+    EXPECT_EQ(video, -1);
+
     EXPECT_EQ(FindStreams(nullptr, &audio, &video), E_POINTER);
     EXPECT_EQ(FindStreams(silent.get(), nullptr, &video), E_POINTER);
     EXPECT_EQ(FindStreams(silent.get(), &audio, nullptr), E_POINTER);
