@@ -79,17 +79,28 @@ TEST(Rgb32ToI420, matchesTheMatrixFormulaWithinOneStep)
 
 TEST(Rgb32ToI420, chromaIsTheAverageOfEachTwoByTwoBlock)
 {
-    // Left block: two black, two white pixels; right block all white.
-    const uint8_t k = 0, w = 255;
-    const std::vector<uint8_t> rgb = {k, k, k, 0, w, w, w, 0, w, w, w, 0, w, w, w, 0,
-                                      w, w, w, 0, k, k, k, 0, w, w, w, 0, w, w, w, 0};
+    // 16 × 2 pixels so the SIMD path runs: every 2 × 2 block holds two red and
+    // two blue pixels, whose chroma average is that of the two colours.
+    std::vector<uint8_t> rgb;
+    for (int row = 0; row < 2; ++row) {
+        for (int x = 0; x < 16; ++x) {
+            const bool red = (x + row) % 2 == 0;
+            rgb.insert(rgb.end(), {uint8_t(red ? 0 : 255), 0, uint8_t(red ? 255 : 0), 0});
+        }
+    }
     const auto c = MakeRgb32ToI420Coefficients(MFVideoTransferMatrix_BT709, MFNominalRange_0_255);
-    Planes out(4, 2);
-    ConvertRgb32ToI420(c, rgb.data(), 16, 4, 2, out.y.data(), 4, out.u.data(), 2, out.v.data(), 2);
-    EXPECT_EQ(0, out.y[0]);
-    EXPECT_EQ(255, out.y[1]);
-    EXPECT_NEAR(128, out.u[0], 1);
-    EXPECT_NEAR(128, out.v[1], 1);
+    Planes out(16, 2);
+    ConvertRgb32ToI420(c, rgb.data(), 64, 16, 2, out.y.data(), 16, out.u.data(), 8, out.v.data(), 8);
+    const double kr = 0.2126, kb = 0.0722;
+    const double yRed = kr * 255, yBlue = kb * 255;
+    const double uAverage = 128 + ((0 - yRed) + (255 - yBlue)) / 2 / (2 * (1 - kb));
+    const double vAverage = 128 + ((255 - yRed) + (0 - yBlue)) / 2 / (2 * (1 - kr));
+    for (int block = 0; block < 8; ++block) {
+        EXPECT_NEAR(uAverage, out.u[block], 1.0) << block;
+        EXPECT_NEAR(vAverage, out.v[block], 1.0) << block;
+    }
+    EXPECT_NEAR(yRed, out.y[0], 1.0);
+    EXPECT_NEAR(yBlue, out.y[1], 1.0);
 }
 
 } // namespace
