@@ -242,6 +242,24 @@ TEST_F(VideoPlayerTest, LoadEventOfAReplacedDecoderIsDropped)
     }
 }
 
+TEST_F(VideoPlayerTest, EndEventOfAReplacedClockIsDropped)
+{
+    if (!soundAvailable) {
+        GTEST_SKIP() << "no sound server reachable (run pivora_start_services)";
+    }
+    ASSERT_EQ(player->Open(AudioVideoMovie(1)), S_OK);
+    ASSERT_TRUE(WaitForEvents(2));
+    // The sound drains while the event loop does not run: its PlaybackEnded waits in the queue.
+    std::this_thread::sleep_for(2500ms);
+    events.Clear();
+    ASSERT_EQ(player->Open(VideoOnlyMovie()), S_OK);
+
+    ASSERT_TRUE(WaitForEvents(3));
+    PumpFor(300ms);
+    EXPECT_EQ(events.Events(), (Events {PlayerPaused, PlayerLoaded, PlayerPlaying}));
+    EXPECT_FALSE(player->IsPaused()) << "the new movie plays on";
+}
+
 TEST_F(VideoPlayerTest, FailureEventOfAReplacedDecoderIsDropped)
 {
     testsupport::TempDir folder;
