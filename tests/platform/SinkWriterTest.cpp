@@ -21,7 +21,7 @@ using testsupport::TempDir;
 
 constexpr int64_t kFrameTicks = 400000; // 25 frames per second
 
-struct VideoSpec {
+struct VideoShape {
     uint32_t inputWidth = 320;
     uint32_t inputHeight = 240;
     uint32_t width = 320;
@@ -31,7 +31,7 @@ struct VideoSpec {
     int profile = -1;
 };
 
-std::shared_ptr<MediaType> VideoOutputType(const VideoSpec& spec)
+std::shared_ptr<MediaType> VideoOutputType(const VideoShape& shape)
 {
     std::shared_ptr<MediaType> type;
     MFCreateMediaType(&type);
@@ -39,25 +39,25 @@ std::shared_ptr<MediaType> VideoOutputType(const VideoSpec& spec)
     type->SetGUID(MF_MT_SUBTYPE, MFVideoFormat_H264);
     type->SetUINT32(MF_MT_AVG_BITRATE, 2000000);
     type->SetUINT32(MF_MT_INTERLACE_MODE, MFVideoInterlace_Progressive);
-    MFSetAttributeSize(*type, MF_MT_FRAME_SIZE, spec.width, spec.height);
+    MFSetAttributeSize(*type, MF_MT_FRAME_SIZE, shape.width, shape.height);
     MFSetAttributeRatio(*type, MF_MT_FRAME_RATE, 25, 1);
     MFSetAttributeRatio(*type, MF_MT_PIXEL_ASPECT_RATIO, 1, 1);
-    if (spec.profile >= 0) {
-        type->SetUINT32(MF_MT_MPEG2_PROFILE, static_cast<uint32_t>(spec.profile));
+    if (shape.profile >= 0) {
+        type->SetUINT32(MF_MT_MPEG2_PROFILE, static_cast<uint32_t>(shape.profile));
     }
     return type;
 }
 
-std::shared_ptr<MediaType> VideoInputType(const VideoSpec& spec)
+std::shared_ptr<MediaType> VideoInputType(const VideoShape& shape)
 {
     std::shared_ptr<MediaType> type;
     MFCreateMediaType(&type);
     type->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video);
     type->SetGUID(MF_MT_SUBTYPE, MFVideoFormat_RGB32);
-    MFSetAttributeSize(*type, MF_MT_FRAME_SIZE, spec.inputWidth, spec.inputHeight);
-    type->SetUINT32(MF_MT_DEFAULT_STRIDE, spec.inputWidth * 4);
-    type->SetUINT32(MF_MT_YUV_MATRIX, spec.matrix);
-    type->SetUINT32(MF_MT_VIDEO_NOMINAL_RANGE, spec.range);
+    MFSetAttributeSize(*type, MF_MT_FRAME_SIZE, shape.inputWidth, shape.inputHeight);
+    type->SetUINT32(MF_MT_DEFAULT_STRIDE, shape.inputWidth * 4);
+    type->SetUINT32(MF_MT_YUV_MATRIX, shape.matrix);
+    type->SetUINT32(MF_MT_VIDEO_NOMINAL_RANGE, shape.range);
     return type;
 }
 
@@ -132,15 +132,15 @@ std::string Probe(const std::string& path, const std::string& entries)
 }
 
 // Writes `frames` solid frames (and 1 s of tone when `audio`) and finalises.
-HRESULT WriteMovie(const std::string& path, const VideoSpec& spec, int frames, bool audio,
+HRESULT WriteMovie(const std::string& path, const VideoShape& shape, int frames, bool audio,
                    uint8_t r = 200, uint8_t g = 50, uint8_t b = 100)
 {
     std::shared_ptr<SinkWriter> writer;
     GUARD_HR(MFCreateSinkWriterFromURL(path, nullptr, &writer));
     uint32_t video = 0;
     uint32_t sound = 0;
-    GUARD_HR(writer->AddStream(*VideoOutputType(spec), &video));
-    GUARD_HR(writer->SetInputMediaType(video, *VideoInputType(spec), nullptr));
+    GUARD_HR(writer->AddStream(*VideoOutputType(shape), &video));
+    GUARD_HR(writer->SetInputMediaType(video, *VideoInputType(shape), nullptr));
     if (audio) {
         GUARD_HR(writer->AddStream(*AudioType(true), &sound));
         GUARD_HR(writer->SetInputMediaType(sound, *AudioType(false), nullptr));
@@ -148,7 +148,7 @@ HRESULT WriteMovie(const std::string& path, const VideoSpec& spec, int frames, b
     GUARD_HR(writer->BeginWriting());
     for (int i = 0; i < frames; ++i) {
         GUARD_HR(writer->WriteSample(
-            video, *SolidFrame(spec.inputWidth, spec.inputHeight, r, g, b, i * kFrameTicks)));
+            video, *SolidFrame(shape.inputWidth, shape.inputHeight, r, g, b, i * kFrameTicks)));
         if (audio && i % 2 == 1 && i / 2 < 10) {
             GUARD_HR(writer->WriteSample(sound, *ToneChunk(i / 2)));
         }
@@ -160,7 +160,7 @@ TEST(SinkWriter, writesH264AndAacMp4WithFramesAndDuration)
 {
     TempDir dir;
     const std::string path = dir.File("out.mp4");
-    ASSERT_EQ(S_OK, WriteMovie(path, VideoSpec {}, 25, true));
+    ASSERT_EQ(S_OK, WriteMovie(path, VideoShape {}, 25, true));
     const std::string video = Probe(path, "stream=codec_name,width,height,nb_read_frames");
     EXPECT_NE(std::string::npos, video.find("codec_name=h264\nwidth=320\nheight=240\nnb_read_frames=25"))
         << video;
@@ -193,10 +193,10 @@ TEST(SinkWriter, convertsWithTheGivenMatrixAndRangeAndTagsTheStream)
         SCOPED_TRACE(std::string(c.space) + " " + c.rangeName);
         TempDir dir;
         const std::string path = dir.File("colour.mp4");
-        VideoSpec spec;
-        spec.matrix = c.matrix;
-        spec.range = c.range;
-        ASSERT_EQ(S_OK, WriteMovie(path, spec, 3, false));
+        VideoShape shape;
+        shape.matrix = c.matrix;
+        shape.range = c.range;
+        ASSERT_EQ(S_OK, WriteMovie(path, shape, 3, false));
         const std::string tags = Probe(path, "stream=color_space,color_range");
         EXPECT_NE(std::string::npos, tags.find(std::string("color_range=") + c.rangeName)) << tags;
         EXPECT_NE(std::string::npos, tags.find(std::string("color_space=") + c.space)) << tags;
@@ -224,10 +224,10 @@ TEST(SinkWriter, oneRowAndColumnLargerInput_isCroppedToTheEvenOutput)
 {
     TempDir dir;
     const std::string path = dir.File("odd.mp4");
-    VideoSpec spec;
-    spec.inputWidth = 321;
-    spec.inputHeight = 241;
-    ASSERT_EQ(S_OK, WriteMovie(path, spec, 2, false));
+    VideoShape shape;
+    shape.inputWidth = 321;
+    shape.inputHeight = 241;
+    ASSERT_EQ(S_OK, WriteMovie(path, shape, 2, false));
     EXPECT_NE(std::string::npos, Probe(path, "stream=width,height").find("width=320\nheight=240"));
 }
 
@@ -236,12 +236,12 @@ TEST(SinkWriter, refusesOddOutputSizes)
     TempDir dir;
     std::shared_ptr<SinkWriter> writer;
     ASSERT_EQ(S_OK, MFCreateSinkWriterFromURL(dir.File("odd.mp4"), nullptr, &writer));
-    VideoSpec spec;
-    spec.width = 321;
-    spec.inputWidth = 321;
+    VideoShape shape;
+    shape.width = 321;
+    shape.inputWidth = 321;
     uint32_t index = 0;
-    ASSERT_EQ(S_OK, writer->AddStream(*VideoOutputType(spec), &index));
-    EXPECT_EQ(MF_E_INVALIDMEDIATYPE, writer->SetInputMediaType(index, *VideoInputType(spec), nullptr));
+    ASSERT_EQ(S_OK, writer->AddStream(*VideoOutputType(shape), &index));
+    EXPECT_EQ(MF_E_INVALIDMEDIATYPE, writer->SetInputMediaType(index, *VideoInputType(shape), nullptr));
 }
 
 TEST(SinkWriter, abandonedBeforeFinalize_removesItsFileAndKeepsTheExistingOutput)
@@ -254,10 +254,10 @@ TEST(SinkWriter, abandonedBeforeFinalize_removesItsFileAndKeepsTheExistingOutput
     {
         std::shared_ptr<SinkWriter> writer;
         ASSERT_EQ(S_OK, MFCreateSinkWriterFromURL(path, nullptr, &writer));
-        VideoSpec spec;
+        VideoShape shape;
         uint32_t index = 0;
-        ASSERT_EQ(S_OK, writer->AddStream(*VideoOutputType(spec), &index));
-        ASSERT_EQ(S_OK, writer->SetInputMediaType(index, *VideoInputType(spec), nullptr));
+        ASSERT_EQ(S_OK, writer->AddStream(*VideoOutputType(shape), &index));
+        ASSERT_EQ(S_OK, writer->SetInputMediaType(index, *VideoInputType(shape), nullptr));
         ASSERT_EQ(S_OK, writer->BeginWriting());
         for (int i = 0; i < 5; ++i) {
             ASSERT_EQ(S_OK, writer->WriteSample(index, *SolidFrame(320, 240, 1, 2, 3, i * kFrameTicks)));
@@ -278,7 +278,7 @@ TEST(SinkWriter, finishedFile_replacesTheExistingOutputWithAnOrdinaryMode)
     {
         std::ofstream(path) << "old";
     }
-    ASSERT_EQ(S_OK, WriteMovie(path, VideoSpec {}, 2, false));
+    ASSERT_EQ(S_OK, WriteMovie(path, VideoShape {}, 2, false));
     EXPECT_NE("old", testsupport::ReadFile(path));
     const auto permissions = std::filesystem::status(path).permissions();
     EXPECT_NE(std::filesystem::perms::none, permissions & std::filesystem::perms::group_read);
@@ -306,23 +306,23 @@ TEST(SinkWriter, pathWithColon_isWrittenAsALocalFile)
 {
     TempDir dir;
     const std::string path = dir.File("http:clip.mp4");
-    ASSERT_EQ(S_OK, WriteMovie(path, VideoSpec {}, 2, false));
+    ASSERT_EQ(S_OK, WriteMovie(path, VideoShape {}, 2, false));
     EXPECT_TRUE(std::filesystem::exists(path));
 }
 
 TEST(SinkWriter, registeredH264Factory_givesConstantQualityAndTheAskedProfile)
 {
     TempDir dir;
-    VideoSpec spec;
-    spec.profile = eAVEncH264VProfile_Main;
+    VideoShape shape;
+    shape.profile = eAVEncH264VProfile_Main;
     const std::string plain = dir.File("plain.mp4");
-    ASSERT_EQ(S_OK, WriteMovie(plain, spec, 3, false));
+    ASSERT_EQ(S_OK, WriteMovie(plain, shape, 3, false));
     // x264 writes its settings into the stream.
     EXPECT_EQ(std::string::npos, testsupport::ReadFile(plain).find("rc=crf"));
 
     const auto factory = RegisterH264EncoderFactory();
     const std::string configured = dir.File("configured.mp4");
-    const HRESULT hr = WriteMovie(configured, spec, 3, false);
+    const HRESULT hr = WriteMovie(configured, shape, 3, false);
     MFTUnregisterLocal(factory);
     ASSERT_EQ(S_OK, hr);
     const std::string bytes = testsupport::ReadFile(configured);
