@@ -1,4 +1,4 @@
-// RotatePixels on a 1080p RGB32 frame beside a plain copy of the same frame.
+// RotatePixels on a 1080p RGB32 frame, with each kernel, beside a plain copy of the same frame.
 #include "transcode/FrameRotator.h"
 
 #include <benchmark/benchmark.h>
@@ -41,17 +41,26 @@ BENCHMARK(BM_Memcpy1080p)->Unit(benchmark::kMillisecond);
 void BM_RotatePixels1080p(benchmark::State& state)
 {
     const int rotation = static_cast<int>(state.range(0));
+    const RotateKernel kernel = state.range(1) == 0 ? RotateKernel::Sse2 : RotateKernel::Avx2;
+    if (!RotateKernelAvailable(kernel)) {
+        state.SkipWithError("kernel not supported by this processor");
+        return;
+    }
     const Frame source = MakeFrame();
     const Frame destination = MakeFrame();
     const int32_t outputStride = static_cast<int32_t>((rotation == 2 ? kWidth : kHeight) * 4);
     for (auto _ : state) {
-        RotatePixels(rotation, source.get(), kWidth * 4, kWidth, kHeight, destination.get(),
+        RotatePixels(kernel, rotation, source.get(), kWidth * 4, kWidth, kHeight, destination.get(),
                      outputStride);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFrameBytes));
 }
-BENCHMARK(BM_RotatePixels1080p)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+// Arguments: rotation, kernel (0 SSE2, 1 AVX2).
+BENCHMARK(BM_RotatePixels1080p)
+    ->ArgNames({"rotation", "avx2"})
+    ->ArgsProduct({{1, 2, 3}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

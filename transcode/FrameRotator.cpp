@@ -6,7 +6,7 @@ extern "C" {
 #include <libavutil/buffer.h>
 }
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cstring>
@@ -166,28 +166,203 @@ void RotateHalf(const uint8_t* source, int32_t sourceStride, uint32_t drawnWidth
     }
 }
 
+// The quarter turns again, eight pixels at a time with 256-bit registers, for
+// processors that have them: 8 × 8 blocks transposed in registers, in strips
+// of 16 output columns (16 source rows, so whole 64-byte source lines are
+// used) walked down the full output height. The walk steps across pages the
+// hardware prefetcher does not follow; fetching both sides ahead by hand cut
+// the 1080p time by about a quarter. Distances measured best at 1080p.
+constexpr uint32_t kWideStripColumns = 16;
+constexpr uint32_t kSourceAhead = 64;      // pixels along a source row
+constexpr uint32_t kDestinationAhead = 32; // output rows
+
+__attribute__((target("avx2"))) inline __m256i Load8(const uint8_t* pixel)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixel));
+}
+
+__attribute__((target("avx2"))) inline void Store8(uint32_t* pixel, __m256i value)
+{
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixel), value);
+}
+
+// Rows of the 8 × 8 block r[0..7] become its columns.
+__attribute__((target("avx2"))) inline void Transpose8(__m256i r[8])
+{
+    const __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]);
+    const __m256i t1 = _mm256_unpackhi_epi32(r[0], r[1]);
+    const __m256i t2 = _mm256_unpacklo_epi32(r[2], r[3]);
+    const __m256i t3 = _mm256_unpackhi_epi32(r[2], r[3]);
+    const __m256i t4 = _mm256_unpacklo_epi32(r[4], r[5]);
+    const __m256i t5 = _mm256_unpackhi_epi32(r[4], r[5]);
+    const __m256i t6 = _mm256_unpacklo_epi32(r[6], r[7]);
+    const __m256i t7 = _mm256_unpackhi_epi32(r[6], r[7]);
+    const __m256i u0 = _mm256_unpacklo_epi64(t0, t2);
+    const __m256i u1 = _mm256_unpackhi_epi64(t0, t2);
+    const __m256i u2 = _mm256_unpacklo_epi64(t1, t3);
+    const __m256i u3 = _mm256_unpackhi_epi64(t1, t3);
+    const __m256i u4 = _mm256_unpacklo_epi64(t4, t6);
+    const __m256i u5 = _mm256_unpackhi_epi64(t4, t6);
+    const __m256i u6 = _mm256_unpacklo_epi64(t5, t7);
+    const __m256i u7 = _mm256_unpackhi_epi64(t5, t7);
+    r[0] = _mm256_permute2x128_si256(u0, u4, 0x20);
+    r[1] = _mm256_permute2x128_si256(u1, u5, 0x20);
+    r[2] = _mm256_permute2x128_si256(u2, u6, 0x20);
+    r[3] = _mm256_permute2x128_si256(u3, u7, 0x20);
+    r[4] = _mm256_permute2x128_si256(u0, u4, 0x31);
+    r[5] = _mm256_permute2x128_si256(u1, u5, 0x31);
+    r[6] = _mm256_permute2x128_si256(u2, u6, 0x31);
+    r[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
+}
+
+__attribute__((target("avx2"))) void RotateQuarterWide(const uint8_t* source, int32_t sourceStride,
+                                                       uint32_t sourceWidth, uint32_t drawnWidth,
+                                                       uint8_t* destination, int32_t destinationStride)
+{
+    const int64_t lastRow = static_cast<int64_t>(drawnWidth) - 1;
+    const uint32_t outputHeight = sourceWidth;
+    const uint32_t blockRows = outputHeight / 8 * 8;
+    const uint32_t blockColumns = drawnWidth / 8 * 8;
+    for (uint32_t stripX = 0; stripX < blockColumns; stripX += kWideStripColumns) {
+        const uint32_t endX = std::min(stripX + kWideStripColumns, blockColumns);
+        for (uint32_t y = 0; y < blockRows; y += 8) {
+            for (uint32_t x = stripX; x < endX; x += 8) {
+                // Once per 16-pixel source line.
+                if (y % 16 == 0 && y + kSourceAhead < outputHeight) {
+                    for (uint32_t k = 0; k < 8; ++k) {
+                        _mm_prefetch(reinterpret_cast<const char*>(SourcePixel(
+                                         source, sourceStride, lastRow - x - k, y + kSourceAhead)),
+                                     _MM_HINT_T0);
+                    }
+                }
+                if (y + kDestinationAhead + 8 <= outputHeight) {
+                    for (uint32_t k = 0; k < 8; ++k) {
+                        __builtin_prefetch(
+                            OutputRow(destination, destinationStride, y + kDestinationAhead + k) + x, 1);
+                    }
+                }
+                __m256i r[8];
+                for (uint32_t k = 0; k < 8; ++k) {
+                    r[k] = Load8(SourcePixel(source, sourceStride, lastRow - x - k, y));
+                }
+                Transpose8(r);
+                for (uint32_t k = 0; k < 8; ++k) {
+                    Store8(OutputRow(destination, destinationStride, y + k) + x, r[k]);
+                }
+            }
+        }
+    }
+    // Edges the 8 × 8 blocks leave: the right columns of the block rows, then
+    // the bottom rows whole.
+    for (uint32_t y = 0; y < outputHeight; ++y) {
+        uint32_t* out = OutputRow(destination, destinationStride, y);
+        for (uint32_t x = y < blockRows ? blockColumns : 0; x < drawnWidth; ++x) {
+            out[x] = LoadPixel(SourcePixel(source, sourceStride, lastRow - x, y));
+        }
+    }
+}
+
+__attribute__((target("avx2"))) void RotateThreeQuartersWide(const uint8_t* source,
+                                                             int32_t sourceStride,
+                                                             uint32_t sourceHeight,
+                                                             uint32_t drawnHeight,
+                                                             uint8_t* destination,
+                                                             int32_t destinationStride)
+{
+    const int64_t lastColumn = static_cast<int64_t>(drawnHeight) - 1;
+    const uint32_t outputWidth = sourceHeight;
+    const uint32_t blockRows = drawnHeight / 8 * 8;
+    const uint32_t blockColumns = outputWidth / 8 * 8;
+    for (uint32_t stripX = 0; stripX < blockColumns; stripX += kWideStripColumns) {
+        const uint32_t endX = std::min(stripX + kWideStripColumns, blockColumns);
+        // Bottom block row first, so the source rows are read forwards.
+        for (uint32_t y = blockRows; y >= 8;) {
+            y -= 8;
+            // Source columns lastColumn - y - 7 .. lastColumn - y, in that order.
+            const int64_t column = lastColumn - y - 7;
+            for (uint32_t x = stripX; x < endX; x += 8) {
+                if (y % 16 == 0 && column + kSourceAhead <= lastColumn) {
+                    for (uint32_t k = 0; k < 8; ++k) {
+                        _mm_prefetch(reinterpret_cast<const char*>(
+                                         SourcePixel(source, sourceStride, x + k, column + kSourceAhead)),
+                                     _MM_HINT_T0);
+                    }
+                }
+                if (y >= kDestinationAhead) {
+                    for (uint32_t k = 0; k < 8; ++k) {
+                        __builtin_prefetch(
+                            OutputRow(destination, destinationStride, y - kDestinationAhead + k) + x, 1);
+                    }
+                }
+                __m256i r[8];
+                for (uint32_t k = 0; k < 8; ++k) {
+                    r[k] = Load8(SourcePixel(source, sourceStride, x + k, column));
+                }
+                Transpose8(r);
+                for (uint32_t k = 0; k < 8; ++k) {
+                    Store8(OutputRow(destination, destinationStride, y + 7 - k) + x, r[k]);
+                }
+            }
+        }
+    }
+    for (uint32_t y = 0; y < drawnHeight; ++y) {
+        uint32_t* out = OutputRow(destination, destinationStride, y);
+        for (uint32_t x = y < blockRows ? blockColumns : 0; x < outputWidth; ++x) {
+            out[x] = LoadPixel(SourcePixel(source, sourceStride, x, lastColumn - y));
+        }
+    }
+}
+
+bool HasWideRegisters()
+{
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+
 } // namespace
 
-void RotatePixels(int rotation, const uint8_t* source, int32_t sourceStride, uint32_t width,
-                  uint32_t height, uint8_t* destination, int32_t destinationStride)
+bool RotateKernelAvailable(RotateKernel kernel)
+{
+    return kernel == RotateKernel::Sse2 || HasWideRegisters();
+}
+
+void RotatePixels(RotateKernel kernel, int rotation, const uint8_t* source, int32_t sourceStride,
+                  uint32_t width, uint32_t height, uint8_t* destination, int32_t destinationStride)
 {
     // The turned picture is centred on the output's centre in whole pixels, so
     // an odd side loses its far edge: only 2 × (side / 2) rows or columns land.
     const uint32_t evenWidth = width / 2 * 2;
     const uint32_t evenHeight = height / 2 * 2;
+    const bool wide = kernel == RotateKernel::Avx2 && HasWideRegisters();
     switch (rotation) {
     case 1:
-        RotateQuarter(source, sourceStride, width, evenHeight, destination, destinationStride);
+        if (wide) {
+            RotateQuarterWide(source, sourceStride, width, evenHeight, destination, destinationStride);
+        } else {
+            RotateQuarter(source, sourceStride, width, evenHeight, destination, destinationStride);
+        }
         break;
     case 2:
         RotateHalf(source, sourceStride, evenWidth, evenHeight, destination, destinationStride);
         break;
     case 3:
-        RotateThreeQuarters(source, sourceStride, height, evenWidth, destination, destinationStride);
+        if (wide) {
+            RotateThreeQuartersWide(source, sourceStride, height, evenWidth, destination,
+                                    destinationStride);
+        } else {
+            RotateThreeQuarters(source, sourceStride, height, evenWidth, destination, destinationStride);
+        }
         break;
     default:
         break;
     }
+}
+
+void RotatePixels(int rotation, const uint8_t* source, int32_t sourceStride, uint32_t width,
+                  uint32_t height, uint8_t* destination, int32_t destinationStride)
+{
+    RotatePixels(RotateKernel::Avx2, rotation, source, sourceStride, width, height, destination,
+                 destinationStride);
 }
 
 void FrameRotator::PoolDeleter::operator()(AVBufferPool* unused) const

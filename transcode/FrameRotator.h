@@ -45,5 +45,14 @@ private:
 // the top row (rows `sourceStride` bytes apart, may be negative); `destination`
 // at an output of the turned size with rows `destinationStride` bytes apart.
 // Output pixels the turned picture does not cover (odd sizes) are left as they are.
+// Uses the widest kernel the processor has.
 void RotatePixels(int rotation, const uint8_t* source, int32_t sourceStride, uint32_t width,
                   uint32_t height, uint8_t* destination, int32_t destinationStride);
+
+// The kernels RotatePixels chooses between, selectable so each can be checked
+// and measured on its own. Every one gives the same bytes; a kernel the
+// processor lacks falls back to SSE2.
+enum class RotateKernel { Sse2, Avx2 };
+bool RotateKernelAvailable(RotateKernel kernel);
+void RotatePixels(RotateKernel kernel, int rotation, const uint8_t* source, int32_t sourceStride,
+                  uint32_t width, uint32_t height, uint8_t* destination, int32_t destinationStride);

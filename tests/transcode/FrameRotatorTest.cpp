@@ -266,4 +266,57 @@ TEST(FrameRotator, refusesRotationZeroMissingSampleAndShortBuffers)
     EXPECT_EQ(nullptr, rotated);
 }
 
+// Each kernel on its own against the designed mapping, at sizes that leave
+// partial blocks and strips on every edge and with a bottom-up source, so
+// the processor's choice never changes a byte.
+TEST(FrameRotator, everyKernel_followsTheDesignedMapping)
+{
+    const std::pair<uint32_t, uint32_t> sizes[] = {
+        {7, 7}, {33, 17}, {37, 70}, {130, 66}, {1920, 1080}};
+    for (const RotateKernel kernel : {RotateKernel::Sse2, RotateKernel::Avx2}) {
+        if (!RotateKernelAvailable(kernel)) {
+            ADD_FAILURE() << "kernel " << static_cast<int>(kernel)
+                          << " not on this processor; untested";
+            continue;
+        }
+        for (const auto& [w, h] : sizes) {
+            for (const bool bottomUp : {false, true}) {
+                // Source rows padded by 3 pixels, stored bottom-up when asked.
+                const uint32_t pitch = (w + 3) * 4;
+                std::vector<uint8_t> source(size_t {pitch} * h, 0xEE);
+                for (uint32_t j = 0; j < h; ++j) {
+                    const uint32_t memoryRow = bottomUp ? h - 1 - j : j;
+                    for (uint32_t i = 0; i < w; ++i) {
+                        const uint32_t value = PixelValue(i, j);
+                        std::memcpy(source.data() + size_t {memoryRow} * pitch + i * 4, &value, 4);
+                    }
+                }
+                const uint8_t* topRow = source.data() + (bottomUp ? size_t {pitch} * (h - 1) : 0);
+                const int32_t sourceStride =
+                    bottomUp ? -static_cast<int32_t>(pitch) : static_cast<int32_t>(pitch);
+                for (int rotation = 1; rotation <= 3; ++rotation) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "kernel " << static_cast<int>(kernel) << " " << w << "x" << h
+                                 << " rotation " << rotation << " bottom-up " << bottomUp);
+                    const uint32_t outW = rotation == 2 ? w : h;
+                    const uint32_t outH = rotation == 2 ? h : w;
+                    std::vector<uint32_t> output(size_t {outW} * outH, 0);
+                    RotatePixels(kernel, rotation, topRow, sourceStride, w, h,
+                                 reinterpret_cast<uint8_t*>(output.data()),
+                                 static_cast<int32_t>(outW * 4));
+                    const std::vector<uint32_t> expected = ExpectedPixels(rotation, w, h);
+                    size_t mismatches = 0;
+                    for (size_t p = 0; p < output.size(); ++p) {
+                        if (output[p] != expected[p] && ++mismatches <= 3) {
+                            ADD_FAILURE() << "output (" << p % outW << ", " << p / outW << ") is "
+                                          << std::hex << output[p] << ", expected " << expected[p];
+                        }
+                    }
+                    EXPECT_EQ(0u, mismatches);
+                }
+            }
+        }
+    }
+}
+
 } // namespace
