@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -130,10 +131,18 @@ std::string FullRangeMp4()
 std::string FourStreamsMkv()
 {
     const char* folder = std::getenv("PIVORA_FIXTURE_DIR");
-    const std::string subtitles = std::string(folder != nullptr ? folder : "fixtures") + "/one_line.srt";
-    {
-        std::ofstream out(subtitles);
-        out << "1\n00:00:00,000 --> 00:00:00,500\nHello\n";
+    const std::string folderPath = folder != nullptr ? folder : "fixtures";
+    const std::string subtitles = folderPath + "/one_line.srt";
+    if (!std::filesystem::exists(subtitles)) {
+        // Written under a unique name and renamed: tests in other processes may
+        // be reading it at the same moment.
+        std::filesystem::create_directories(folderPath);
+        const std::string partial = subtitles + ".part" + std::to_string(::getpid());
+        {
+            std::ofstream out(partial);
+            out << "1\n00:00:00,000 --> 00:00:00,500\nHello\n";
+        }
+        std::filesystem::rename(partial, subtitles);
     }
     return testsupport::Fixture("audio_video_video_subtitles.mkv",
                                 kPicture + "1 " + kStereo48k + "1 -i " + testsupport::ShellQuote(subtitles) +
