@@ -156,14 +156,7 @@ std::string SizeChangeTs()
         "mpeg2_320x240.ts", "-f lavfi -i testsrc2=size=320x240:rate=25:duration=0.4 -c:v mpeg2video -q:v 3");
     const std::string small = testsupport::Fixture(
         "mpeg2_160x120.ts", "-f lavfi -i testsrc2=size=160x120:rate=25:duration=0.4 -c:v mpeg2video -q:v 3");
-    const std::string joined = large.substr(0, large.rfind('/')) + "/mpeg2_size_change.ts";
-    const std::string partial = joined + ".part" + std::to_string(::getpid());
-    if (testsupport::RunCommand("cat " + testsupport::ShellQuote(large) + " " + testsupport::ShellQuote(small) +
-                                " > " + testsupport::ShellQuote(partial) + " && mv " +
-                                testsupport::ShellQuote(partial) + " " + testsupport::ShellQuote(joined)) != 0) {
-        ADD_FAILURE() << "cannot join " << large << " and " << small;
-    }
-    return joined;
+    return testsupport::JoinedFixture("mpeg2_size_change.ts", {large, small});
 }
 
 std::shared_ptr<SourceReader> Open(const std::string& path)

@@ -287,14 +287,7 @@ TEST(SinkWriter, finishedFile_replacesTheExistingOutputWithAnOrdinaryMode)
 TEST(SinkWriter, unwritableFolder_failsAtCreation)
 {
     TempDir dir;
-    std::filesystem::path folder = dir.path() / "locked";
-    std::filesystem::create_directory(folder);
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_read |
-                                             std::filesystem::perms::owner_exec);
-    if (::access(folder.c_str(), W_OK) == 0) {
-        // Permissions do not stop this user (root): use a folder no one may write.
-        folder = "/sys";
-    }
+    const std::filesystem::path folder = testsupport::UnwritableFolder(dir);
     std::shared_ptr<SinkWriter> writer;
     EXPECT_TRUE(FAILED(MFCreateSinkWriterFromURL((folder / "out.mp4").string(), nullptr, &writer)));
     EXPECT_EQ(nullptr, writer);

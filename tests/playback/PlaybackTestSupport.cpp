@@ -85,4 +85,15 @@ std::string QuadrantMovie()
         ":b='if(lt(Y,120),0,255)'\" -c:v libx264 -preset ultrafast -pix_fmt yuv420p");
 }
 
+std::string SizeChangeMovie()
+{
+    const std::string first = testsupport::Fixture(
+        "preview_change_a.ts", "-f lavfi -i testsrc=size=320x240:rate=25:duration=0.4 -c:v libx264 -preset ultrafast "
+                               "-pix_fmt yuv420p -bsf:v h264_mp4toannexb");
+    const std::string second = testsupport::Fixture(
+        "preview_change_b.ts", "-f lavfi -i testsrc=size=160x128:rate=25:duration=0.4 -c:v libx264 -preset ultrafast "
+                               "-pix_fmt yuv420p -output_ts_offset 0.4");
+    return testsupport::JoinedFixture("preview_change.ts", {first, second});
+}
+
 } // namespace playbacktest

@@ -54,4 +54,7 @@ std::string RampAudioMovie(int seconds);
 // white bottom right; 320×240, 1 s.
 std::string QuadrantMovie();
 
+// 320×240 for 0.4 s, then 160×128 in the same transport stream.
+std::string SizeChangeMovie();
+
 } // namespace playbacktest

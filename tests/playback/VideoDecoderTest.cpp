@@ -180,17 +180,8 @@ TEST(VideoDecoderTest, FileThatIsNotAMovieFails)
 TEST(VideoDecoderTest, ATypeChangeReachesTheConsumerWithTheFrame)
 {
     // Two pictures sizes back to back in one transport stream.
-    testsupport::TempDir folder;
-    const std::string large = testsupport::Fixture(
-        "preview_change_a.ts", "-f lavfi -i testsrc=size=320x240:rate=25:duration=0.4 -c:v libx264 -preset ultrafast "
-                               "-pix_fmt yuv420p -bsf:v h264_mp4toannexb");
-    const std::string small = testsupport::Fixture(
-        "preview_change_b.ts", "-f lavfi -i testsrc=size=160x128:rate=25:duration=0.4 -c:v libx264 -preset ultrafast "
-                               "-pix_fmt yuv420p -output_ts_offset 0.4");
-    const std::string joined = folder.File("joined.ts");
-    ASSERT_EQ(testsupport::RunCommand("cat " + testsupport::ShellQuote(large) + " " +
-                                      testsupport::ShellQuote(small) + " > " + testsupport::ShellQuote(joined)),
-              0);
+    const std::string joined = SizeChangeMovie();
+    ASSERT_FALSE(joined.empty());
 
     auto started = Start(joined);
     VideoDecoder& decoder = *started->decoder;

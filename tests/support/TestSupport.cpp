@@ -77,6 +77,28 @@ std::string Fixture(const std::string& name, const std::string& ffmpegArgs)
     return path.string();
 }
 
+std::string JoinedFixture(const std::string& name, const std::vector<std::string>& parts)
+{
+    const std::filesystem::path path = FixtureFolder() / name;
+    if (std::filesystem::exists(path)) {
+        return path.string();
+    }
+    const std::filesystem::path partial =
+        path.parent_path() / (".part-" + std::to_string(::getpid()) + "-" + name);
+    std::string command = "cat";
+    for (const std::string& part : parts) {
+        command += " " + ShellQuote(part);
+    }
+    command += " > " + ShellQuote(partial.string());
+    if (RunCommand(command) != 0) {
+        ADD_FAILURE() << "cannot join the parts of fixture " << name;
+        std::filesystem::remove(partial);
+        return {};
+    }
+    std::filesystem::rename(partial, path);
+    return path.string();
+}
+
 TempDir::TempDir()
 {
     std::string pattern = (std::filesystem::current_path() / "tmp-XXXXXX").string();
@@ -90,6 +112,17 @@ TempDir::~TempDir()
 {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
+}
+
+std::filesystem::path UnwritableFolder(const TempDir& dir)
+{
+    const std::filesystem::path folder = dir.path() / "locked";
+    std::filesystem::create_directory(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    if (::access(folder.c_str(), W_OK) == 0) {
+        return "/sys";
+    }
+    return folder;
 }
 
 std::string ReadFile(const std::string& path)

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -11,6 +12,10 @@ namespace testsupport {
 // build tree's fixture folder, produced by `ffmpeg -y <ffmpegArgs> <path>`.
 // Returns an empty string (and records a test failure) when ffmpeg fails.
 std::string Fixture(const std::string& name, const std::string& ffmpegArgs);
+
+// Makes (once) and returns a fixture that is the byte-wise join of `parts`
+// (for transport streams whose picture size changes part-way).
+std::string JoinedFixture(const std::string& name, const std::vector<std::string>& parts);
 
 // Runs a shell command; returns its exit status and puts its standard output in `output`.
 int RunCommand(const std::string& command, std::string* output = nullptr);
@@ -28,6 +33,10 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// A folder inside `dir` that this process may not write ("locked"), or, when
+// permissions do not stop this user (root), a system folder no one may write.
+std::filesystem::path UnwritableFolder(const TempDir& dir);
 
 // Quotes a string for the shell.
 std::string ShellQuote(const std::string& text);

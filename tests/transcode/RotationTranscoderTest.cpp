@@ -312,14 +312,7 @@ TEST_F(RotationTranscoderTest, outputOntoTheInput_isRefusedHoweverSpelled)
 TEST_F(RotationTranscoderTest, unwritableOutputFolder_failsTheSetUp)
 {
     TempDir dir;
-    std::filesystem::path folder = dir.path() / "locked";
-    std::filesystem::create_directory(folder);
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_read |
-                                             std::filesystem::perms::owner_exec);
-    if (::access(folder.c_str(), W_OK) == 0) {
-        // Permissions do not stop this user (root): use a folder no one may write.
-        folder = "/sys";
-    }
+    const std::filesystem::path folder = testsupport::UnwritableFolder(dir);
     EXPECT_TRUE(FAILED(Save(StereoClip(), (folder / "out.mp4").string(), 1)));
     std::filesystem::permissions(dir.path() / "locked", std::filesystem::perms::owner_all);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "locked"));

@@ -151,17 +151,8 @@ TEST_P(VideoPainterRenderTest, PictureSurvivesANewGLContext)
 TEST_P(VideoPainterRenderTest, APictureSizeChangeRefitsThePicture)
 {
     // 320×240 for 0.4 s, then 160×128 in the same stream.
-    testsupport::TempDir folder;
-    const std::string first = testsupport::Fixture(
-        "preview_change_a.ts", "-f lavfi -i testsrc=size=320x240:rate=25:duration=0.4 -c:v libx264 -preset ultrafast "
-                               "-pix_fmt yuv420p -bsf:v h264_mp4toannexb");
-    const std::string second = testsupport::Fixture(
-        "preview_change_b.ts", "-f lavfi -i testsrc=size=160x128:rate=25:duration=0.4 -c:v libx264 -preset ultrafast "
-                               "-pix_fmt yuv420p -output_ts_offset 0.4");
-    const std::string joined = folder.File("joined.ts");
-    ASSERT_EQ(testsupport::RunCommand("cat " + testsupport::ShellQuote(first) + " " + testsupport::ShellQuote(second) +
-                                      " > " + testsupport::ShellQuote(joined)),
-              0);
+    const std::string joined = SizeChangeMovie();
+    ASSERT_FALSE(joined.empty());
 
     VideoDecoder decoder(joined, GetParam() ? adapter : nullptr);
     ASSERT_EQ(decoder.Start(), S_OK);
