@@ -1,6 +1,7 @@
 #include "app/Pivora.h"
 
 #include "app/AboutBox.h"
+#include "app/JobNotices.h"
 #include "app/MainFrame.h"
 #include "app/OutputPathRules.h"
 #include "platform/window/MessageWindow.h"
@@ -91,6 +92,7 @@ Pivora::~Pivora()
     rotateAntiClockwiseButton.reset();
     rotateClockwiseButton.reset();
     saveButton.reset();
+    jobNotices.reset();
     jobList.reset();
     jobListPane.reset();
     scrollBar.reset();
@@ -135,6 +137,7 @@ HRESULT Pivora::Create()
 
     jobList = std::make_unique<TranscodeJobList>(window);
     handlers.push_back(jobList.get());
+    jobNotices = std::make_unique<JobNotices>(jobList.get(), [] { return QApplication::activeWindow() != nullptr; });
 
     jobListPane = std::make_unique<JobListPane>(window, ToPixelsX(kPaneX), ToPixelsY(kPaneY), ToPixelsX(kPaneWidth),
                                                 ToPixelsY(kPaneHeight), jobList.get());
@@ -170,6 +173,9 @@ RoundButton* Pivora::GetButton(size_t index) const
 
 LRESULT Pivora::OnWindowMessage(HWND hwnd, const WindowMessage& message)
 {
+    if (jobNotices) {
+        jobNotices->Observe(message);
+    }
     // A handler may change the list while it runs, so its length is read anew each time.
     for (size_t i = 0; i < handlers.size(); ++i) {
         if (handlers[i]->HandleMessage(hwnd, message.msg, message.wParam, message.lParam)) {
@@ -307,14 +313,16 @@ void Pivora::OnOpen()
 
 std::string Pivora::ChooseMovieFile()
 {
-    QFileDialog dialog(QApplication::activeWindow(), kOpenTitle, QString(), kOpenFilter);
+    QFileDialog dialog(QApplication::activeWindow(), kOpenTitle, openFolder.StartFolder(), kOpenFilter);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return {};
     }
-    return ToLocalPath(dialog.selectedFiles().constFirst());
+    const std::string path = ToLocalPath(dialog.selectedFiles().constFirst());
+    openFolder.Remember(path);
+    return path;
 }
 
 void Pivora::OnDropFiles(const DroppedFiles& files)
@@ -323,6 +331,7 @@ void Pivora::OnDropFiles(const DroppedFiles& files)
     if (files.empty() || files.front().empty()) {
         return;
     }
+    openFolder.Remember(files.front());
     player->Open(files.front());
 }
 

@@ -5,6 +5,7 @@
 // before closing while saves are under way, and runs the user's commands.
 // Window thread only.
 
+#include "app/OpenDialogFolder.h"
 #include "platform/window/WindowApi.h"
 #include "platform/window/WindowMessageHandler.h"
 #include "util/Utils.h"
@@ -15,6 +16,7 @@
 
 class EventHandler;
 class JobListPane;
+class JobNotices;
 class JobListScrollBar;
 class MainFrame;
 class MessageWindow;
@@ -52,7 +54,8 @@ public:
     void OnDropFiles(const DroppedFiles& files);
     void OnPlayerFailed();
 
-    // The open dialog: the chosen path, or empty when cancelled.
+    // The open dialog, starting where the last movie was opened: the chosen
+    // path, or empty when cancelled.
     std::string ChooseMovieFile();
     // The save dialog, suggesting a name next to the movie. A cancelled dialog
     // gives an empty output path. `extension` is the text after the last "."
@@ -85,10 +88,12 @@ private:
     std::vector<EventHandler*> handlers;   // offered every message, in order
     std::vector<Paintable*> paintables;    // painted on every WM_PAINT, in order
     std::unique_ptr<TranscodeJobList> jobList;
+    std::unique_ptr<JobNotices> jobNotices; // sees the job list's messages before it does
     std::unique_ptr<JobListPane> jobListPane;
     std::unique_ptr<JobListScrollBar> scrollBar;
     std::unique_ptr<VideoPlayer> player;
     // The top-level window; it owns `window`, its client widget.
     std::unique_ptr<MainFrame> frame;
     MessageWindow* window = nullptr;
+    OpenDialogFolder openFolder;
 };

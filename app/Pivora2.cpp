@@ -1,10 +1,12 @@
-// Entry point: checks the machine, brings up the process-wide services, runs
-// the main window until it is destroyed, then takes everything down in the
-// reverse order.
+// Entry point: reads the command line, checks the machine, brings up the
+// process-wide services, runs the main window until it is destroyed, then
+// takes everything down in the reverse order.
 
+#include "app/CommandLine.h"
 #include "app/Pivora.h"
 #include "app/PlatformChecks.h"
 #include "platform/media/EncoderRegistry.h"
+#include "platform/window/WindowApi.h"
 #include "playback/PlaybackClocks.h"
 #include "transcode/H264ClassFactory.h"
 #include "ui/D2DManager.h"
@@ -13,6 +15,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -32,6 +35,12 @@ ComponentProbe StartupComponentProbe()
 
 int main(int argc, char** argv)
 {
+    // Answered before anything starts, so that they need no display.
+    const CommandLine commandLine = CommandLine::Parse(argc, argv);
+    if (commandLine.GetAction() != CommandLine::Action::Run) {
+        return commandLine.Answer(PIVORA_VERSION, stdout, stderr);
+    }
+
     LogTimeStampedLine("Application started");
 
     // The layout is scaled from the desktop's DPI by the program itself
@@ -41,6 +50,7 @@ int main(int argc, char** argv)
     }
     QApplication application(argc, argv);
     QApplication::setApplicationName("pivora");
+    QApplication::setApplicationVersion(PIVORA_VERSION);
     QGuiApplication::setDesktopFileName("pivora");
     // The program ends when its main window is destroyed, not when a window closes.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -68,6 +78,12 @@ int main(int argc, char** argv)
     {
         Pivora pivora;
         if (SUCCEEDED(pivora.Create())) {
+            // A movie named on the command line is handled as one dropped on
+            // the window: the same checks, the same errors.
+            if (!commandLine.MoviePath().empty()) {
+                DroppedFiles files {commandLine.MoviePath()};
+                SendMessage(pivora.GetWindow(), WM_DROPFILES, reinterpret_cast<WPARAM>(&files), 0);
+            }
             exitCode = QApplication::exec();
             LogTimeStampedLine("Application exit");
             LogMessage("\n\n");

@@ -11,7 +11,7 @@ namespace {
 
 using testsupport::ShellQuote;
 
-TEST(Install, ProgramDesktopEntryAndIconGoToTheStandardPlaces)
+TEST(Install, ProgramDesktopEntryMetainfoAndIconGoToTheStandardPlaces)
 {
     testsupport::TempDir prefix;
     std::string output;
@@ -25,17 +25,49 @@ TEST(Install, ProgramDesktopEntryAndIconGoToTheStandardPlaces)
     EXPECT_TRUE(std::filesystem::is_regular_file(prefix.File("share/icons/hicolor/256x256/apps/pivora.png")));
 
     const std::string entry = testsupport::ReadFile(prefix.File("share/applications/pivora.desktop"));
-    for (const char* line : {"[Desktop Entry]\n", "\nType=Application\n", "\nName=Pivora\n", "\nExec=pivora\n",
+    for (const char* line : {"[Desktop Entry]\n", "\nType=Application\n", "\nName=Pivora\n", "\nExec=pivora %f\n",
                              "\nIcon=pivora\n", "\nStartupWMClass=pivora\n", "\nCategories=AudioVideo;Video;\n"}) {
         EXPECT_NE(entry.find(line), std::string::npos) << line;
     }
     const size_t mime = entry.find("\nMimeType=");
     ASSERT_NE(mime, std::string::npos);
     const std::string types = entry.substr(mime, entry.find('\n', mime + 1) - mime);
+    // Every container the reader opens, so that file managers offer the program for it.
     for (const char* type : {"video/mp4;", "video/quicktime;", "video/x-msvideo;", "video/x-ms-wmv;", "video/3gpp;",
-                             "video/x-matroska;", "video/webm;"}) {
+                             "video/x-matroska;", "video/webm;", "video/x-ms-asf;", "video/mp2t;", "video/mpeg;",
+                             "video/x-flv;", "video/ogg;"}) {
         EXPECT_NE(types.find(type), std::string::npos) << type;
     }
+    std::string report;
+    EXPECT_EQ(testsupport::RunCommand("desktop-file-validate " +
+                                          ShellQuote(prefix.File("share/applications/pivora.desktop")) + " 2>&1",
+                                      &report),
+              0)
+        << report;
+    EXPECT_EQ(report, "") << "hints count too";
+
+    // Software centres find the program by the desktop entry's id.
+    const std::string metainfo = prefix.File("share/metainfo/pivora.metainfo.xml");
+    const std::string component = testsupport::ReadFile(metainfo);
+    for (const char* element : {"<id>pivora</id>", "<launchable type=\"desktop-id\">pivora.desktop</launchable>",
+                                "<binary>pivora</binary>", "<metadata_license>", "<project_license>",
+                                "<description>"}) {
+        EXPECT_NE(component.find(element), std::string::npos) << element;
+    }
+    // The same types as the desktop entry offers itself for.
+    std::string listed = types.substr(types.find('=') + 1);
+    for (size_t end = listed.find(';'); end != std::string::npos; listed.erase(0, end + 1), end = listed.find(';')) {
+        const std::string type = listed.substr(0, end);
+        EXPECT_NE(component.find("<mediatype>" + type + "</mediatype>"), std::string::npos) << type;
+    }
+    // The id is the one desktops already know the program by (its window class, its
+    // icon and entry names), not a reverse domain name: that one hint is let pass.
+    EXPECT_EQ(testsupport::RunCommand("appstreamcli validate --no-net --pedantic "
+                                      "--override=cid-desktopapp-is-not-rdns=info " +
+                                          ShellQuote(metainfo) + " 2>&1",
+                                      &report),
+              0)
+        << report;
 }
 
 } // namespace

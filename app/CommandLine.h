@@ -1,0 +1,39 @@
+#pragma once
+// What the program was asked for on its command line. Desktops hand a movie
+// over as one path (the desktop entry's %f); besides that only --help and
+// --version are understood. Read before the application object exists, so
+// that these answers need no display.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+class CommandLine {
+public:
+    enum class Action {
+        Run,     // start the window, opening MoviePath() when it is not empty
+        Help,    // print the help text, exit 0
+        Version, // print the version, exit 0
+        Refuse,  // print Problem() and the usage line on stderr, exit 2
+    };
+
+    // `arguments` are those after the program name.
+    static CommandLine Parse(const std::vector<std::string>& arguments);
+    static CommandLine Parse(int argc, const char* const* argv);
+
+    Action GetAction() const { return action; }
+    // The movie to open, made absolute against the working folder as a drop's
+    // paths are; empty when none was given.
+    const std::string& MoviePath() const { return moviePath; }
+    // What was wrong with the command line (Refuse only).
+    const std::string& Problem() const { return problem; }
+
+    // For every action but Run: prints the answer (help and version on `out`,
+    // a refusal on `errors`) and gives the exit code.
+    int Answer(const std::string& version, std::FILE* out, std::FILE* errors) const;
+
+private:
+    Action action = Action::Run;
+    std::string moviePath;
+    std::string problem;
+};
