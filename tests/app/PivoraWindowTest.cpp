@@ -17,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -470,6 +471,76 @@ TEST_F(PivoraWindowTest, UnplayableMovieIsReportedAndLeavesTheButtonsOff)
     EXPECT_EQ(watcher.Boxes().front().icon, QMessageBox::Critical);
     EXPECT_EQ(Enabled(), (std::vector<bool> {true, false, false, false, false}));
     EXPECT_EQ(watcher.Boxes().size(), 1u);
+}
+
+TEST_F(PivoraWindowTest, MissingFileIsReportedWhetherDroppedOrNamedAtStart)
+{
+    // A drop, then what the entry point does with a path from the command line.
+    const std::function<void(const std::string&)> ways[] = {
+        [&](const std::string& path) { Drop({path}); },
+        [&](const std::string& path) {
+            DroppedFiles files {path};
+            SendMessage(window, WM_DROPFILES, reinterpret_cast<WPARAM>(&files), 0);
+        },
+    };
+    for (const auto& open : ways) {
+        BoxWatcher watcher;
+        open("/no/such/folder/movie.mp4");
+        ASSERT_TRUE(PumpEventsUntil([&] { return !watcher.Boxes().empty(); }));
+        EXPECT_EQ(watcher.Boxes().front().text.toStdString(), "Error playing file:\n/no/such/folder/movie.mp4\n");
+        EXPECT_EQ(watcher.Boxes().front().icon, QMessageBox::Critical);
+        EXPECT_EQ(watcher.Boxes().front().title, "");
+        EXPECT_EQ(Enabled(), (std::vector<bool> {true, false, false, false, false}));
+    }
+}
+
+TEST_F(PivoraWindowTest, OpenDialogStartsInVideosThenWhereTheLastMovieWas)
+{
+    // A home of the test's own with a Videos folder, and movies elsewhere.
+    testsupport::TempDir home;
+    for (const char* folder : {"Videos", "clips", "dropped"}) {
+        std::filesystem::create_directory(home.File(folder));
+    }
+    const std::string chosen = home.File("clips/movie.mp4");
+    const std::string dropped = home.File("dropped/movie.mp4");
+    std::filesystem::copy_file(SmallMovie(), chosen);
+    std::filesystem::copy_file(SmallMovie(), dropped);
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QByteArray::fromStdString(home.path().string()));
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(home.File("config")));
+
+    // The folder each open dialog shows when it comes up.
+    std::vector<QString> startFolders;
+    QFileDialog* seen = nullptr;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog != nullptr && dialog != seen) {
+            seen = dialog;
+            startFolders.push_back(dialog->directory().absolutePath());
+        }
+    });
+    look.start(20);
+    const auto cancelDialog = [&] {
+        RunWhilePumping(FocusCommand("Pivora") + " && xdotool key ctrl+o && " +
+                        FocusCommand("Select movie to rotate") + " && sleep 0.3 && xdotool key Escape");
+    };
+
+    EXPECT_TRUE(OpenThroughDialog(chosen));
+    cancelDialog();
+    Drop({dropped});
+    ASSERT_TRUE(PumpEventsUntil([&] { return player->IsLoaded() && player->GetPath() == dropped; }));
+    cancelDialog();
+    look.stop();
+    qputenv("HOME", oldHome);
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+
+    const std::vector<QString> expected = {QString::fromStdString(home.File("Videos")),
+                                           QString::fromStdString(home.File("clips")),
+                                           QString::fromStdString(home.File("dropped"))};
+    EXPECT_EQ(startFolders, expected);
+    EXPECT_NE(startFolders.front(), QDir::currentPath());
 }
 
 TEST_F(PivoraWindowTest, CloseAsksWhileSavesAreUnfinished)

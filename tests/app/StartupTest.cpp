@@ -15,27 +15,33 @@ using testsupport::ShellQuote;
 
 struct ProgramRun {
     int exitCode = -1;
+    std::string output;
     std::string errors;
     std::string log;
     std::string inputOutput;
 };
 
-// Starts the program with `environment` (shell assignments) while `input`
-// (a shell command) plays the user; returns when the program has ended.
-ProgramRun RunProgram(const std::string& environment, const std::string& input)
+// Starts the program with `environment` (shell assignments) and `arguments`
+// (shell words) while `input` (a shell command, which finds the program's log
+// in $PIVORA_LOG) plays the user; returns when the program has ended.
+ProgramRun RunProgram(const std::string& environment, const std::string& input, const std::string& arguments = "")
 {
     testsupport::TempDir state;
     ProgramRun run;
     std::string status;
     std::thread program([&] {
         testsupport::RunCommand("XDG_STATE_HOME=" + ShellQuote(state.path().string()) + " " + environment +
-                                    " timeout 60 " + ShellQuote(PIVORA_BINARY) + " 2>" +
+                                    " timeout 60 " + ShellQuote(PIVORA_BINARY) + " " + arguments + " >" +
+                                    ShellQuote(state.File("stdout.txt")) + " 2>" +
                                     ShellQuote(state.File("stderr.txt")) + "; echo $?",
                                 &status);
     });
-    testsupport::RunCommand(input + " 2>/dev/null", &run.inputOutput);
+    testsupport::RunCommand("export PIVORA_LOG=" + ShellQuote(state.File("Pivora/log.txt")) + "; " + input +
+                                " 2>/dev/null",
+                            &run.inputOutput);
     program.join();
     run.exitCode = std::stoi(status);
+    run.output = testsupport::ReadFile(state.File("stdout.txt"));
     run.errors = testsupport::ReadFile(state.File("stderr.txt"));
     run.log = testsupport::ReadFile(state.File("Pivora/log.txt"));
     return run;
@@ -82,6 +88,74 @@ TEST(Startup, MissingComponentIsNamedAndNothingStarts)
         ASSERT_TRUE(std::regex_search(run.log, start, kStartLine)) << run.log;
         EXPECT_EQ(start.length(0), static_cast<long>(run.log.size())) << run.log;
     }
+}
+
+// Waits (bounded) until the program's log has the line, as the user waits to see something.
+std::string WaitForLogCommand(const std::string& line)
+{
+    return "timeout 50 bash -c " + ShellQuote("until grep -qsF " + ShellQuote(line) + " \"$PIVORA_LOG\"; do sleep 0.1; done");
+}
+
+std::string QuitCommand()
+{
+    return desktopdriver::FocusCommand("Pivora") + " && xdotool key --delay 100 alt+f x";
+}
+
+TEST(Startup, HelpVersionAndRefusedCommandLinesAnswerWithoutStarting)
+{
+    const std::string usage = "Usage: pivora [--help | --version] [MOVIE]\n";
+    const struct {
+        std::string arguments;
+        int exitCode;
+        std::string output;
+        std::string errors;
+    } cases[] = {
+        {"--version", 0, std::string("pivora ") + PIVORA_VERSION + "\n", ""},
+        {"--help", 0, usage, ""},
+        {"one.mp4 two.mp4", 2, "", "pivora: only one movie can be opened, 2 were given\n" + usage},
+        {"--fullscreen", 2, "", "pivora: unknown option '--fullscreen'\n" + usage},
+        {"''", 2, "", "pivora: the movie's path is empty\n" + usage},
+    };
+    for (const auto& c : cases) {
+        // No display is needed for any of these.
+        const ProgramRun run = RunProgram("DISPLAY= QT_QPA_PLATFORM=xcb", "true", c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments;
+        EXPECT_EQ(run.output.substr(0, c.output.size()), c.output) << c.arguments;
+        EXPECT_EQ(run.output.empty(), c.output.empty()) << c.arguments;
+        EXPECT_EQ(run.errors, c.errors) << c.arguments;
+        EXPECT_EQ(run.log, "") << c.arguments;
+    }
+}
+
+TEST(Startup, MovieOnTheCommandLineOpensAndPlays)
+{
+    const std::string movie = testsupport::Fixture("startup_320x240_1s_sound.mp4",
+                                                   "-f lavfi -i testsrc=size=320x240:rate=25:duration=1 "
+                                                   "-f lavfi -i sine=frequency=440:duration=1 "
+                                                   "-c:v libx264 -pix_fmt yuv420p -c:a aac -shortest");
+    // Played to its end, then File > Exit.
+    const ProgramRun run = RunProgram("", WaitForLogCommand("VideoPlayer::OnPlaybackEnded") + " && " + QuitCommand(),
+                                      ShellQuote(movie));
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    const size_t loaded = run.log.find("VideoPlayer::OnLoaded\n");
+    ASSERT_NE(loaded, std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("VideoPlayer::OnPlaybackEnded\n", loaded), std::string::npos) << run.log;
+    EXPECT_TRUE(std::regex_search(run.log, kExitEnd)) << run.log;
+}
+
+TEST(Startup, MissingMovieOnTheCommandLineIsReportedAsADropOfIt)
+{
+    // The error box has the default caption: the program's second window.
+    const std::string answerBox =
+        "for i in $(seq 300); do ids=$(xdotool search --onlyvisible --class '^pivora$'); "
+        "[ $(echo $ids | wc -w) -ge 2 ] && break; sleep 0.1; done; "
+        "for w in $ids; do [ \"$(xdotool getwindowname $w)\" != Pivora ] && box=$w; done; "
+        "echo \"box: $(xdotool getwindowname $box)\" && sleep 0.2 && xdotool windowfocus --sync $box key Return";
+    const ProgramRun run = RunProgram("", answerBox + " && " + QuitCommand(), "/no/such/movie.mp4");
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_NE(run.inputOutput.find("box: pivora\n"), std::string::npos) << run.inputOutput;
+    EXPECT_EQ(run.log.find("VideoPlayer::OnLoaded"), std::string::npos) << run.log;
+    EXPECT_TRUE(std::regex_search(run.log, kExitEnd)) << run.log;
 }
 
 } // namespace
