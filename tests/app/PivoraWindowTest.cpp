@@ -510,16 +510,18 @@ TEST_F(PivoraWindowTest, OpenDialogStartsInVideosThenWhereTheLastMovieWas)
     qputenv("HOME", QByteArray::fromStdString(home.path().string()));
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(home.File("config")));
 
-    // The folder each open dialog shows when it comes up.
-    std::vector<QString> startFolders;
-    QFileDialog* seen = nullptr;
+    // The folder each open dialog shows when it comes up (one dialog may
+    // take the place in memory of the one before: it is told apart by the
+    // moments between them without any).
+    std::vector<std::string> startFolders;
+    bool dialogUp = false;
     QTimer look;
     QObject::connect(&look, &QTimer::timeout, [&] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (dialog != nullptr && dialog != seen) {
-            seen = dialog;
-            startFolders.push_back(dialog->directory().absolutePath());
+        if (dialog != nullptr && !dialogUp) {
+            startFolders.push_back(dialog->directory().absolutePath().toStdString());
         }
+        dialogUp = dialog != nullptr;
     });
     look.start(20);
     const auto cancelDialog = [&] {
@@ -536,11 +538,9 @@ TEST_F(PivoraWindowTest, OpenDialogStartsInVideosThenWhereTheLastMovieWas)
     qputenv("HOME", oldHome);
     qputenv("XDG_CONFIG_HOME", oldConfig);
 
-    const std::vector<QString> expected = {QString::fromStdString(home.File("Videos")),
-                                           QString::fromStdString(home.File("clips")),
-                                           QString::fromStdString(home.File("dropped"))};
+    const std::vector<std::string> expected = {home.File("Videos"), home.File("clips"), home.File("dropped")};
     EXPECT_EQ(startFolders, expected);
-    EXPECT_NE(startFolders.front(), QDir::currentPath());
+    EXPECT_NE(startFolders.front(), QDir::currentPath().toStdString());
 }
 
 TEST_F(PivoraWindowTest, CloseAsksWhileSavesAreUnfinished)
