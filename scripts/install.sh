@@ -11,7 +11,7 @@ packages=(
   xvfb xauth xdotool pulseaudio pulseaudio-utils ffmpeg libgl1-mesa-dri libglx-mesa0
   fonts-dejavu-core
   librsvg2-bin
-  dbus desktop-file-utils appstream
+  dbus-daemon desktop-file-utils appstream
 )
 
 missing=()
