@@ -4,6 +4,7 @@
 // Last line: video_frames=N audio_frames=M seconds=S fps=F
 
 #include "platform/media/MediaGuids.h"
+#include "platform/media/MediaUtils.h"
 #include "platform/media/SourceReader.h"
 #include "util/Utils.h"
 

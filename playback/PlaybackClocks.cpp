@@ -1,6 +1,7 @@
 #include "playback/PlaybackClocks.h"
 
 #include "platform/media/MediaGuids.h"
+#include "platform/media/MediaUtils.h"
 #include "platform/media/SourceReader.h"
 #include "playback/VideoDecoder.h"
 

@@ -4,7 +4,7 @@
 // the frames played (picture follows sound); SystemClock measures wall time for
 // movies without sound. Both raise PlaybackEnded at the end of the movie.
 
-#include "util/EventSource.h"
+#include "platform/window/EventSource.h"
 #include "util/Utils.h"
 
 #include <cubeb/cubeb.h>

@@ -1,6 +1,7 @@
 #include "playback/VideoDecoder.h"
 
 #include "platform/media/MediaGuids.h"
+#include "platform/media/MediaUtils.h"
 
 #include <utility>
 

@@ -8,10 +8,10 @@
 // Start, Shutdown, HasAudio, GetAudioMediaType, PeekVideoFrame, PopVideoFrame
 // and GetDuration; the audio callback thread calls PopAudioSample.
 
+#include "platform/window/EventSource.h"
 #include "playback/DecodedSample.h"
 #include "playback/DisplayAdapter.h"
 #include "platform/media/SourceReader.h"
-#include "util/EventSource.h"
 #include "util/Utils.h"
 
 #include <condition_variable>

@@ -5,11 +5,11 @@
 // its decoder and clock into its own (PlayerFailed, PlayerLoaded, PlayerPlaying,
 // PlayerPaused). Window thread only; it takes no lock.
 
+#include "platform/window/EventSource.h"
 #include "playback/PlaybackClocks.h"
 #include "playback/VideoDecoder.h"
 #include "platform/window/WindowMessage.h"
 #include "ui/VideoPainter.h"
-#include "util/EventSource.h"
 #include "util/Utils.h"
 
 #include <cstdint>

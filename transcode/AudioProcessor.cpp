@@ -1,6 +1,7 @@
 #include "transcode/AudioProcessor.h"
 
 #include "platform/media/MediaGuids.h"
+#include "platform/media/MediaUtils.h"
 
 #include <algorithm>
 

@@ -1,6 +1,7 @@
 #include "transcode/FrameRotator.h"
 
 #include "platform/media/AVUtils.h"
+#include "platform/media/MediaUtils.h"
 
 extern "C" {
 #include <libavutil/buffer.h>

@@ -6,6 +6,7 @@
 // and row padding beyond the picture are black.
 
 #include "platform/media/MediaSample.h"
+#include "platform/media/VideoArea.h"
 #include "util/Utils.h"
 
 #include <cstdint>

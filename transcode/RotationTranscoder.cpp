@@ -1,6 +1,8 @@
 #include "transcode/RotationTranscoder.h"
 
 #include "platform/media/MediaGuids.h"
+#include "platform/media/MediaTypeDump.h"
+#include "platform/media/MediaUtils.h"
 #include "platform/media/SinkWriter.h"
 #include "platform/media/SourceReader.h"
 #include "transcode/AudioProcessor.h"

@@ -5,9 +5,9 @@
 // in lParam. The job list makes, starts, cancels and destroys runners on the
 // window thread.
 
+#include "platform/window/EventSource.h"
 #include "platform/window/WindowMessage.h"
 #include "transcode/TranscodeJob.h"
-#include "util/EventSource.h"
 #include "util/Utils.h"
 
 #include <mutex>

@@ -2,6 +2,7 @@
 
 #include "platform/media/ImageLayout.h"
 #include "platform/media/MediaGuids.h"
+#include "platform/media/MediaUtils.h"
 #include "platform/media/SourceReader.h"
 #include "playback/PlaybackClocks.h"
 #include "playback/VideoDecoder.h"

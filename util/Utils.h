@@ -1,5 +1,7 @@
 #pragma once
 // Diagnostics log, failure guards and HRESULT codes shared by the whole program.
+// The core of util/: it includes nothing of this program above it, so every
+// layer may use it (the media utilities live in platform/media/MediaUtils.h).
 
 #include <cstdint>
 #include <string>
@@ -115,74 +117,5 @@ void LogHResultFailed(HRESULT hr, std::string_view file, int line);
     ::detail::LogConditionFailed(#condition, PIVORA_BARE_FILE, __LINE__)
 #define LOG_HR_FAILED(hr) ::detail::LogHResultFailed((hr), PIVORA_BARE_FILE, __LINE__)
 
-// ---------------------------------------------------------------------------
-// Media type dump and media utilities.
-
-#include "platform/media/AttributeValue.h"
-#include "platform/window/WindowMessage.h" // RECT
-
-#include <memory>
-
-class Attributes;
-class MediaType;
-class MediaSample;
-class SourceReader;
-
-// A fixed-point offset: fraction in 1/65536, then the signed integer part.
-struct MFOffset {
-    uint16_t fract;
-    int16_t value;
-};
-
-struct SIZE {
-    int32_t cx;
-    int32_t cy;
-};
-
-// The value of the aperture attributes (a 16-byte blob).
-struct MFVideoArea {
-    MFOffset OffsetX;
-    MFOffset OffsetY;
-    SIZE Area;
-};
-static_assert(sizeof(MFVideoArea) == 16, "MFVideoArea is stored as a 16-byte blob");
-
-struct MFRatio {
-    uint32_t Numerator;
-    uint32_t Denominator;
-};
-
-// Writes one log line per attribute: a tab, the name, a tab, the value. A
-// failure on one attribute ends the dump after that attribute's line feed.
-HRESULT WriteMediaTypeToLog(const Attributes* type);
-// The table name of the GUID, or its registry form {XXXXXXXX-...}.
-HRESULT DescribeGuid(const GUID& guid, std::string* name);
-// The table's name for the GUID, or nullptr.
-const char* LookUpGuidName(const GUID& guid);
-// S_OK when the value was written in a special format (pairs, display areas),
-// S_FALSE when it needs the general format, or a failure.
-HRESULT LogSpecialAttribute(const GUID& key, const AttributeValue& value);
-// "(x,y) (w,h)" of an MFVideoArea blob; MF_E_BUFFERTOOSMALL below 16 bytes.
-HRESULT LogDisplayArea(const AttributeValue& value);
-
-// The first video and first audio stream (-1 when absent); deselects every
-// other stream.
-HRESULT FindStreams(SourceReader* reader, int32_t* audioStream, int32_t* videoStream);
-// Pan-and-scan aperture (when enabled), else the minimum display aperture,
-// else the geometric aperture, else the whole frame.
-HRESULT ReadDisplayArea(const MediaType* type, MFVideoArea* area);
-RECT DisplayAreaToRect(const MFVideoArea& area);
-// MF_MT_PIXEL_ASPECT_RATIO, or 1:1 when the type has none.
-void ReadPixelAspect(const MediaType* type, MFRatio* ratio);
-// A rectangle at (0, 0) whose one dimension is stretched so that square
-// pixels show the picture with its intended shape.
-RECT ApplyPixelAspect(const RECT& rect, const MFRatio& ratio);
-// Bytes from one row to the next: MF_MT_DEFAULT_STRIDE, or computed from the
-// subtype and width.
-HRESULT ReadDefaultStride(const MediaType* type, int32_t* stride);
-// The movie's duration in 100-ns units.
-HRESULT GetDuration(SourceReader* reader, int64_t* duration);
-// A new sample without buffers carrying the source sample's duration, flags and time.
-HRESULT CreateSampleLike(const MediaSample* source, std::shared_ptr<MediaSample>* sample);
 // Milliseconds of a monotonic clock (since system start).
 uint64_t QueryTickCount();

@@ -1,6 +1,6 @@
 #pragma once
-// The value of one attribute, kept apart from the store so that the log's media
-// type dump (util/Utils.h) can name it without a circular include.
+// The value of one attribute, kept apart from the store so that the media type
+// dump (MediaTypeDump.h) can name it without including the store.
 
 #include "platform/media/Guid.h"
 

@@ -2,6 +2,7 @@
 
 #include "platform/media/ImageLayout.h"
 #include "platform/media/MediaGuids.h"
+#include "platform/media/VideoArea.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+#include "platform/media/MediaUtils.h"
 #include "playback/PlaybackClocks.h"
 #include "playback/VideoDecoder.h"
 #include "tests/playback/PlaybackTestSupport.h"

@@ -2,8 +2,8 @@
 // Helpers shared by the preview tests: a main window that runs posted listener
 // callbacks, a recorder of events, and the fixture movies.
 
+#include "platform/window/EventSource.h"
 #include "tests/support/EventLoop.h"
-#include "util/EventSource.h"
 
 #include <chrono>
 #include <functional>

@@ -1,3 +1,4 @@
+#include "platform/media/MediaUtils.h"
 #include "playback/VideoDecoder.h"
 
 #include "platform/media/MediaGuids.h"

@@ -1,3 +1,4 @@
+#include "platform/media/VideoArea.h"
 #include "transcode/FrameRotator.h"
 
 #include <gtest/gtest.h>

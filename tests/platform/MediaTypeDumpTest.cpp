@@ -1,5 +1,7 @@
 #include "platform/media/MediaGuids.h"
 #include "platform/media/MediaType.h"
+#include "platform/media/MediaTypeDump.h"
+#include "platform/media/VideoArea.h"
 #include "util/Utils.h"
 
 #include "tests/support/TestSupport.h"

@@ -1,5 +1,5 @@
-#include "util/EventSource.h"
 
+#include "platform/window/EventSource.h"
 #include "platform/window/MessageWindow.h"
 #include "tests/support/EventLoop.h"
 

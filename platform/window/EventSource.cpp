@@ -1,4 +1,4 @@
-#include "util/EventSource.h"
+#include "platform/window/EventSource.h"
 
 #include "util/Utils.h"
 

@@ -1,6 +1,7 @@
 #include "platform/media/MediaGuids.h"
 #include "platform/media/MediaSample.h"
 #include "platform/media/MediaType.h"
+#include "platform/media/MediaUtils.h"
 #include "platform/media/SourceReader.h"
 #include "util/Utils.h"
 
