@@ -1,10 +1,12 @@
 // Pictures and sound from the reader against the ffmpeg tool's own decoding
 // of the same files, with the same matrix and range.
 
+#include "platform/media/MediaUtils.h"
 #include "platform/media/SourceReader.h"
 
 #include "tests/platform/ReaderTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "util/MediaTime.h"
 #include "util/Utils.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +19,8 @@ namespace {
 using namespace readertest;
 
 constexpr double kMinPsnrDb = 50.0;
-constexpr int64_t kOneSecond = 10000000;
-constexpr double kOneMillisecond = 10000.0;
+constexpr int64_t kOneSecond = kTicksPerSecond;
+constexpr double kOneMillisecond = static_cast<double>(kTicksPerMillisecond);
 
 std::string CliPictures(const std::string& path, uint32_t matrix, uint32_t range, const char* format)
 {

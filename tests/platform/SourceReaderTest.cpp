@@ -1,7 +1,9 @@
+#include "platform/media/MediaUtils.h"
 #include "platform/media/SourceReader.h"
 
 #include "tests/platform/ReaderTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "util/MediaTime.h"
 #include "util/Utils.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +17,7 @@ namespace {
 
 using namespace readertest;
 
-constexpr int64_t kOneSecond = 10000000;
+constexpr int64_t kOneSecond = kTicksPerSecond;
 
 struct FormatCase {
     const char* label;
