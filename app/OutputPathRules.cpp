@@ -1,8 +1,5 @@
 #include "app/OutputPathRules.h"
 
-#include <filesystem>
-#include <system_error>
-
 HRESULT BuildDefaultOutputName(const std::string& moviePath, std::string* suggestion)
 {
     GUARD_CONDITION(suggestion != nullptr, E_POINTER);
@@ -32,14 +29,4 @@ std::string FileExtension(const std::string& path)
 bool IsMp4Extension(const std::string& extension)
 {
     return extension == "mp4";
-}
-
-bool IsSameFile(const std::string& first, const std::string& second)
-{
-    if (first == second) {
-        return true;
-    }
-    std::error_code error;
-    // Fails (false) when either does not exist: then they cannot be one file.
-    return std::filesystem::equivalent(first, second, error);
 }

@@ -15,7 +15,3 @@ std::string FileExtension(const std::string& path);
 
 // Only MP4 can be written, and the extension must say so exactly ("MP4" is refused).
 bool IsMp4Extension(const std::string& extension);
-
-// True when both paths are spelled the same, or both name one existing file
-// (same device and inode: another spelling, a link).
-bool IsSameFile(const std::string& first, const std::string& second);

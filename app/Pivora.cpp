@@ -4,6 +4,7 @@
 #include "app/JobNotices.h"
 #include "app/MainFrame.h"
 #include "app/OutputPathRules.h"
+#include "platform/media/FileIdentity.h"
 #include "platform/window/MessageWindow.h"
 #include "playback/VideoPlayer.h"
 #include "transcode/TranscodeJob.h"

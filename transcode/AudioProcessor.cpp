@@ -2,6 +2,7 @@
 
 #include "platform/media/MediaGuids.h"
 #include "platform/media/MediaUtils.h"
+#include "platform/media/ScopedBufferLock.h"
 
 #include <algorithm>
 
@@ -120,13 +121,13 @@ HRESULT AudioProcessor::CollectOutput(uint32_t bufferSize, MediaSample& result)
         GUARD_HR(produced->GetTotalLength(&length));
         std::shared_ptr<MediaBuffer> exact;
         GUARD_HR(MFCreateMemoryBuffer(length, &exact));
-        uint8_t* to = nullptr;
-        uint8_t* from = nullptr;
-        GUARD_HR(exact->Lock(&to, nullptr, nullptr));
-        GUARD_HR(buffer->Lock(&from, nullptr, nullptr));
-        std::copy(from, from + length, to);
-        buffer->Unlock();
-        exact->Unlock();
+        {
+            ScopedBufferLock to(*exact);
+            GUARD_HR(to.Result());
+            ScopedBufferLock from(*buffer);
+            GUARD_HR(from.Result());
+            std::copy(from.Data(), from.Data() + length, to.Data());
+        }
         GUARD_HR(exact->SetCurrentLength(length));
         GUARD_HR(result.AddBuffer(std::move(exact)));
     }

@@ -2,6 +2,7 @@
 
 #include "platform/media/AVUtils.h"
 #include "platform/media/MediaUtils.h"
+#include "platform/media/ScopedBufferLock.h"
 
 extern "C" {
 #include <libavutil/buffer.h>
@@ -446,50 +447,31 @@ HRESULT FrameRotator::RotateSample(int rotation, const std::shared_ptr<MediaSamp
 
     std::shared_ptr<MediaBuffer> sourceBuffer;
     GUARD_HR(source->ConvertToContiguousBuffer(&sourceBuffer));
-    uint8_t* sourceData = nullptr;
-    uint32_t sourceLength = 0;
-    GUARD_HR(sourceBuffer->Lock(&sourceData, nullptr, &sourceLength));
+    ScopedBufferLock sourceLock(*sourceBuffer);
+    GUARD_HR(sourceLock.Result());
     // A frame smaller than the set-up geometry (a mid-movie type change) must
     // never be read past its end.
     const uint64_t needed = sourcePitch * (height - 1) + rowBytes;
-    if (needed > sourceLength) {
-        sourceBuffer->Unlock();
-        GUARD_CONDITION(needed <= sourceLength, MF_E_BUFFERTOOSMALL);
-    }
+    GUARD_CONDITION(needed <= sourceLock.CurrentLength(), MF_E_BUFFERTOOSMALL);
     // A bottom-up picture keeps its top row last in memory; addressing rows
     // from there with the negative stride turns it upright before the turn.
-    const uint8_t* topRow = sourceStride < 0 ? sourceData + sourcePitch * (height - 1) : sourceData;
+    const uint8_t* topRow =
+        sourceStride < 0 ? sourceLock.Data() + sourcePitch * (height - 1) : sourceLock.Data();
 
     std::shared_ptr<MediaSample> output;
-    HRESULT hr = CreateSampleLike(source.get(), &output);
+    GUARD_HR(CreateSampleLike(source.get(), &output));
     std::shared_ptr<MediaBuffer> outputBuffer;
-    if (SUCCEEDED(hr)) {
-        hr = CreateOutputBuffer(static_cast<uint32_t>(outputLength), &outputBuffer);
-    }
-    if (SUCCEEDED(hr)) {
-        hr = outputBuffer->SetCurrentLength(static_cast<uint32_t>(outputLength));
-        if (FAILED(hr)) {
-            LOG_HR_FAILED(hr);
-        }
-    }
-    uint8_t* outputData = nullptr;
-    if (SUCCEEDED(hr)) {
-        hr = outputBuffer->Lock(&outputData, nullptr, nullptr);
-        if (FAILED(hr)) {
+    GUARD_HR(CreateOutputBuffer(static_cast<uint32_t>(outputLength), &outputBuffer));
+    GUARD_HR(outputBuffer->SetCurrentLength(static_cast<uint32_t>(outputLength)));
+    {
+        ScopedBufferLock outputLock(*outputBuffer);
+        if (FAILED(outputLock.Result())) {
             LogMessage("Failed to lock rotated buffer\n");
+            return outputLock.Result();
         }
-    }
-    if (SUCCEEDED(hr)) {
-        ClearUncovered(rotation, width, height, outputData, outputWidth, outputHeight, outputStride);
-        RotatePixels(rotation, topRow, sourceStride, width, height, outputData, outputStride);
-        hr = outputBuffer->Unlock();
-        if (FAILED(hr)) {
-            LOG_HR_FAILED(hr);
-        }
-    }
-    sourceBuffer->Unlock();
-    if (FAILED(hr)) {
-        return hr;
+        ClearUncovered(rotation, width, height, outputLock.Data(), outputWidth, outputHeight,
+                       outputStride);
+        RotatePixels(rotation, topRow, sourceStride, width, height, outputLock.Data(), outputStride);
     }
     output->AddBuffer(std::move(outputBuffer));
     *rotated = std::move(output);

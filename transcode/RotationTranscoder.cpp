@@ -1,5 +1,6 @@
 #include "transcode/RotationTranscoder.h"
 
+#include "platform/media/FileIdentity.h"
 #include "platform/media/MediaGuids.h"
 #include "platform/media/MediaTypeDump.h"
 #include "platform/media/MediaUtils.h"
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sys/stat.h>
 
 namespace {
 constexpr uint32_t kProgressComplete = 1000;
@@ -23,17 +23,6 @@ constexpr uint32_t kNoProfile = 0xFFFFFFFF;
 // Bits per pixel of a source that does not state its bit rate: about what a
 // camera spends on H.264 (1080p30 comes to 6.2 Mbit/s).
 constexpr double kDerivedBitsPerPixel = 0.1;
-
-// Whether two paths name the same file (also through links or other spellings).
-bool IsSameFile(const std::string& a, const std::string& b)
-{
-    struct stat first {};
-    struct stat second {};
-    if (::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0) {
-        return false;
-    }
-    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
 
 const char* StreamName(bool video)
 {
@@ -404,6 +393,13 @@ HRESULT RotationTranscoder::Impl::Write(bool video, const std::shared_ptr<MediaS
 
 HRESULT RotationTranscoder::Impl::Finish()
 {
+    if (videoFramesWritten == 0) {
+        // The video stream gave no picture (damaged, or a codec that decodes
+        // nothing): an MP4 without one is no copy of the movie.
+        LogMessage("No video frame could be decoded from %s: the save fails and writes nothing\n",
+                   job->inputPath.c_str());
+        return MF_E_INVALIDREQUEST;
+    }
     progress = kProgressComplete;
     GUARD_HR(writer->Finalize());
     return S_OK;

@@ -2,6 +2,7 @@
 
 #include "platform/media/AVUtils.h"
 #include "platform/media/MediaGuids.h"
+#include "platform/media/ScopedBufferLock.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -140,14 +141,12 @@ HRESULT Resampler::ProcessInput(uint32_t streamIndex, const MediaSample& sample,
     for (uint32_t b = 0; b < count; ++b) {
         std::shared_ptr<MediaBuffer> buffer;
         GUARD_HR(sample.GetBufferByIndex(b, &buffer));
-        uint8_t* data = nullptr;
-        uint32_t length = 0;
-        GUARD_HR(buffer->Lock(&data, nullptr, &length));
-        const uint8_t* planes[1] = {data};
+        ScopedBufferLock lock(*buffer);
+        GUARD_HR(lock.Result());
+        const uint8_t* planes[1] = {lock.Data()};
         // No output room: swresample keeps all of it for ProcessOutput.
         const int taken = swr_convert(impl_->context.get(), nullptr, 0, planes,
-                                      static_cast<int>(length / blockBytes));
-        buffer->Unlock();
+                                      static_cast<int>(lock.CurrentLength() / blockBytes));
         GUARD_HR(AVCheck(taken, "swr_convert"));
     }
     return S_OK;
@@ -158,22 +157,20 @@ HRESULT Resampler::ProcessOutput(uint32_t /*flags*/, MediaSample& sample)
     GUARD_CONDITION(impl_->context != nullptr, MF_E_TRANSFORM_TYPE_NOT_SET);
     std::shared_ptr<MediaBuffer> buffer;
     GUARD_HR(sample.GetBufferByIndex(0, &buffer));
-    uint8_t* data = nullptr;
-    uint32_t maxLength = 0;
-    GUARD_HR(buffer->Lock(&data, &maxLength, nullptr));
     const uint32_t blockBytes = impl_->output.channels * kBytesPerSample;
-    uint8_t* planes[1] = {data};
-    // A non-null but empty input gives what is ready without flushing the
-    // filter's tail; a null input (only when draining) flushes it.
-    const uint8_t* noInput[1] = {data};
-    const int produced = swr_convert(impl_->context.get(), planes,
-                                     static_cast<int>(maxLength / blockBytes),
-                                     impl_->draining ? nullptr : noInput, 0);
-    if (produced < 0) {
-        buffer->Unlock();
+    int produced = 0;
+    {
+        ScopedBufferLock lock(*buffer);
+        GUARD_HR(lock.Result());
+        uint8_t* planes[1] = {lock.Data()};
+        // A non-null but empty input gives what is ready without flushing the
+        // filter's tail; a null input (only when draining) flushes it.
+        const uint8_t* noInput[1] = {lock.Data()};
+        produced = swr_convert(impl_->context.get(), planes,
+                               static_cast<int>(lock.MaxLength() / blockBytes),
+                               impl_->draining ? nullptr : noInput, 0);
         GUARD_HR(AVCheck(produced, "swr_convert"));
     }
-    buffer->SetCurrentLength(static_cast<uint32_t>(produced) * blockBytes);
-    buffer->Unlock();
+    GUARD_HR(buffer->SetCurrentLength(static_cast<uint32_t>(produced) * blockBytes));
     return produced > 0 ? S_OK : MF_E_TRANSFORM_NEED_MORE_INPUT;
 }

@@ -70,24 +70,4 @@ TEST(OutputExtension, OnlyLowerCaseMp4IsAccepted)
     }
 }
 
-TEST(IsSameFile, ComparesSpellingAndFileIdentity)
-{
-    testsupport::TempDir dir;
-    const std::string movie = dir.File("movie.mp4");
-    const std::string other = dir.File("other.mp4");
-    std::ofstream(movie) << "movie";
-    std::ofstream(other) << "other";
-    std::filesystem::create_symlink(movie, dir.File("link.mp4"));
-    std::filesystem::create_hard_link(movie, dir.File("hard.mp4"));
-
-    EXPECT_TRUE(IsSameFile(movie, movie));
-    EXPECT_TRUE(IsSameFile("/no/such/file.mp4", "/no/such/file.mp4"));
-    EXPECT_TRUE(IsSameFile(movie, (dir.path() / "." / "movie.mp4").string()));
-    EXPECT_TRUE(IsSameFile(movie, dir.File("link.mp4")));
-    EXPECT_TRUE(IsSameFile(movie, dir.File("hard.mp4")));
-    EXPECT_FALSE(IsSameFile(movie, other));
-    EXPECT_FALSE(IsSameFile(movie, dir.File("new.mp4")));
-    EXPECT_FALSE(IsSameFile(movie, dir.File("Movie.mp4")));
-}
-
 } // namespace

@@ -1,0 +1,80 @@
+#include "platform/media/Muxer.h"
+
+#include "platform/media/AVOptions.h"
+#include "platform/media/Encoder.h"
+
+HRESULT Muxer::Create(const std::string& path, std::unique_ptr<Muxer>* muxer)
+{
+    GUARD_CONDITION(muxer != nullptr, E_POINTER);
+    std::unique_ptr<Muxer> created(new Muxer());
+    AVFormatContext* context = nullptr;
+    GUARD_HR(AVCheck(avformat_alloc_output_context2(&context, nullptr, "mp4", nullptr),
+                     "avformat_alloc_output_context2"));
+    created->format_.reset(context);
+    created->packet_.reset(av_packet_alloc());
+    GUARD_CONDITION(created->packet_ != nullptr, E_OUTOFMEMORY);
+
+    AVOptions options;
+    GUARD_HR(options.Set("protocol_whitelist", "file"));
+    const std::string url = "file:" + path;
+    GUARD_HR(AVCheck(avio_open2(&created->format_->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr,
+                                options.Address()),
+                     "avio_open2"));
+    *muxer = std::move(created);
+    return S_OK;
+}
+
+Muxer::~Muxer()
+{
+    if (format_ && format_->pb != nullptr) {
+        avio_closep(&format_->pb);
+    }
+}
+
+HRESULT Muxer::AddStream(AVCodecContext* codec, const Encoder& encoder, AVDictionary** options,
+                         AVStream** stream)
+{
+    GUARD_CONDITION(codec != nullptr && stream != nullptr, E_POINTER);
+    if ((format_->oformat->flags & AVFMT_GLOBALHEADER) != 0) {
+        codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    }
+    GUARD_HR(encoder.Configure(codec, options));
+    GUARD_HR(AVCheck(avcodec_open2(codec, encoder.GetCodec(), options), "avcodec_open2"));
+    AVStream* created = avformat_new_stream(format_.get(), nullptr);
+    GUARD_CONDITION(created != nullptr, E_OUTOFMEMORY);
+    GUARD_HR(AVCheck(avcodec_parameters_from_context(created->codecpar, codec),
+                     "avcodec_parameters_from_context"));
+    created->time_base = codec->time_base;
+    *stream = created;
+    return S_OK;
+}
+
+HRESULT Muxer::WriteHeader()
+{
+    GUARD_HR(AVCheck(avformat_write_header(format_.get(), nullptr), "avformat_write_header"));
+    return S_OK;
+}
+
+HRESULT Muxer::Encode(AVCodecContext* codec, AVStream* stream, const AVFrame* frame)
+{
+    GUARD_HR(AVCheck(avcodec_send_frame(codec, frame), "avcodec_send_frame"));
+    for (;;) {
+        const int received = avcodec_receive_packet(codec, packet_.get());
+        if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) {
+            return S_OK;
+        }
+        GUARD_HR(AVCheck(received, "avcodec_receive_packet"));
+        packet_->stream_index = stream->index;
+        av_packet_rescale_ts(packet_.get(), codec->time_base, stream->time_base);
+        // Takes the packet's data, leaving it blank, also on failure.
+        GUARD_HR(AVCheck(av_interleaved_write_frame(format_.get(), packet_.get()),
+                         "av_interleaved_write_frame"));
+    }
+}
+
+HRESULT Muxer::Finish()
+{
+    GUARD_HR(AVCheck(av_write_trailer(format_.get()), "av_write_trailer"));
+    GUARD_HR(AVCheck(avio_closep(&format_->pb), "avio_closep"));
+    return S_OK;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// Encode-and-mux: an MP4 format context writing to one local file, the
+// encoders' streams in it, and the packets each encoder gives written
+// interleaved between the header and the trailer.
+
+#include "platform/media/AVUtils.h"
+#include "util/MediaTime.h"
+#include "util/Utils.h"
+
+#include <memory>
+#include <string>
+
+class Encoder;
+
+// A sample time in ticks as a count of `timeBase` units, rounded to the nearest.
+inline int64_t TicksToTimeBase(int64_t ticks, AVRational timeBase)
+{
+    return av_rescale_q_rnd(ticks, AVRational {1, static_cast<int>(kTicksPerSecond)}, timeBase,
+                            static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+}
+
+class Muxer {
+public:
+    // Opens `path` for writing through the local file protocol only, whatever
+    // the name looks like.
+    static HRESULT Create(const std::string& path, std::unique_ptr<Muxer>* muxer);
+    ~Muxer();
+    Muxer(const Muxer&) = delete;
+    Muxer& operator=(const Muxer&) = delete;
+
+    // Applies the encoder's properties, opens it on `codec` (whose fields the
+    // caller set) and adds a stream carrying its output. `options` are the
+    // codec options; what the encoder does not take stays in them.
+    HRESULT AddStream(AVCodecContext* codec, const Encoder& encoder, AVDictionary** options,
+                      AVStream** stream);
+    HRESULT WriteHeader();
+    // Sends `frame` to the encoder (null drains it) and writes every packet it
+    // gives back, in the stream's time base.
+    HRESULT Encode(AVCodecContext* codec, AVStream* stream, const AVFrame* frame);
+    // Writes the trailer and closes the file.
+    HRESULT Finish();
+
+private:
+    Muxer() = default;
+
+    AVFormatOutputPtr format_;
+    AVPacketPtr packet_;
+};

@@ -1,0 +1,64 @@
+#pragma once
+// One H.264 stream of the sink writer: opens the encoder from the stream's
+// output type, takes RGB32 pictures of the input type, converts them to 4:2:0
+// with the colour they came from (cropping an odd edge, scaling any other
+// difference of size) and hands them to the muxer with rising time stamps.
+
+#include "platform/media/AVUtils.h"
+#include "platform/media/MediaSample.h"
+#include "platform/media/MediaType.h"
+#include "platform/media/Rgb32ToI420.h"
+#include "util/Utils.h"
+
+#include <cstdint>
+
+class Encoder;
+class Muxer;
+
+class VideoStreamWriter {
+public:
+    // What is done to an input picture before encoding: the top-left
+    // convertWidth × convertHeight pixels are converted, then scaled to the
+    // output size when `scale` is set.
+    struct Plan {
+        uint32_t convertWidth = 0;
+        uint32_t convertHeight = 0;
+        bool scale = false;
+    };
+    // One row or column more than the output is the odd edge that rounding
+    // to even dropped: it is cropped. Any other difference is a real scale,
+    // done on the converted picture (its odd edge cropped the same way).
+    static HRESULT PlanInput(uint32_t inputWidth, uint32_t inputHeight, uint32_t outputWidth,
+                             uint32_t outputHeight, Plan* plan);
+    // The matrix and range to convert with: the input type's tags where it has
+    // them, the shared colour rule otherwise.
+    static YuvColour InputColour(const MediaType& inputType, uint32_t height);
+
+    // `outputType`: MFVideoFormat_H264 with an even frame size, frame rate,
+    // optional pixel aspect, bit rate and MF_MT_MPEG2_PROFILE. `inputType`:
+    // RGB32 with frame size and optional stride, matrix and range. `muxer`
+    // must outlive the stream.
+    HRESULT Open(const MediaType& outputType, const MediaType& inputType, const Encoder& encoder,
+                 Muxer* muxer);
+    HRESULT Write(const MediaSample& sample);
+    // Drains the encoder. Fails when no picture was ever written: a movie
+    // without a picture is not a copy of anything.
+    HRESULT Finish();
+    uint64_t FramesWritten() const { return framesWritten_; }
+
+private:
+    HRESULT ConvertInto(const uint8_t* data, uint32_t length);
+
+    Muxer* muxer_ = nullptr;
+    AVCodecContextPtr codec_;
+    AVStream* stream_ = nullptr;
+    AVFramePtr frame_;
+    AVFramePtr unscaled_; // the converted picture before scaling; null when not scaling
+    SwsContextPtr scaler_;
+    Rgb32ToI420Coefficients colour_ {};
+    Plan plan_;
+    int32_t inputStride_ = 0;
+    uint32_t inputRows_ = 0; // rows each input picture holds, cropped or not
+    int64_t lastPts_ = AV_NOPTS_VALUE;
+    uint64_t framesWritten_ = 0;
+};
