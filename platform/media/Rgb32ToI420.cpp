@@ -163,12 +163,11 @@ inline void ConvertSixteen(const SimdWeights& w, const uint8_t* a, const uint8_t
 }
 } // namespace
 
-Rgb32ToI420Coefficients MakeRgb32ToI420Coefficients(MFVideoTransferMatrix matrix,
-                                                    MFNominalRange range)
+Rgb32ToI420Coefficients MakeRgb32ToI420Coefficients(const YuvColour& colour)
 {
-    const Weights k = MatrixWeights(matrix);
+    const Weights k = MatrixWeights(colour.matrix);
     const double kg = 1.0 - k.kr - k.kb;
-    const bool full = range == MFNominalRange_0_255;
+    const bool full = colour.range == MFNominalRange_0_255;
     const double yScale = full ? 1.0 : 219.0 / 255.0;
     const double cScale = full ? 1.0 : 224.0 / 255.0;
     Rgb32ToI420Coefficients c {};

@@ -1,9 +1,11 @@
 #pragma once
 // RGB32 (blue, green, red, ignored byte) to planar 4:2:0 YUV with a chosen
 // matrix and range: luma per pixel, chroma from the average of each 2 × 2
-// block, in 15-bit fixed point with SSE2. The writer's colour conversion.
+// block, in 15-bit fixed point with SSE2. The writer's colour conversion for
+// the matrices libyuv cannot convert to (BT.709, SMPTE 240M, BT.2020); on
+// BT.601 libyuv is faster (bench/rgb32_to_i420_bench), swscale slower on all.
 
-#include "platform/media/MediaGuids.h"
+#include "platform/media/AVUtils.h"
 
 #include <cstdint>
 
@@ -15,8 +17,8 @@ struct Rgb32ToI420Coefficients {
     int32_t yOffset; // 16 for limited range, 0 for full
 };
 
-Rgb32ToI420Coefficients MakeRgb32ToI420Coefficients(MFVideoTransferMatrix matrix,
-                                                    MFNominalRange range);
+// `colour` comes from the shared colour rule (ChooseYuvColour).
+Rgb32ToI420Coefficients MakeRgb32ToI420Coefficients(const YuvColour& colour);
 
 // Converts the top-left width × height pixels (both even) of `source` (rows
 // `sourceStride` bytes apart, negative for bottom-up rows) into the three planes.

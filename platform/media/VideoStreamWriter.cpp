@@ -6,6 +6,8 @@
 #include "platform/media/Muxer.h"
 #include "platform/media/ScopedBufferLock.h"
 
+#include <libyuv/convert_from_argb.h>
+
 #include <cstdlib>
 
 namespace {
@@ -135,7 +137,8 @@ HRESULT VideoStreamWriter::Open(const MediaType& outputType, const MediaType& in
     stream_->avg_frame_rate = c->framerate;
 
     GUARD_HR(PlanInput(inputWidth, inputHeight, width, height, &plan_));
-    colour_ = MakeRgb32ToI420Coefficients(colour.matrix, colour.range);
+    colour_ = colour;
+    coefficients_ = MakeRgb32ToI420Coefficients(colour);
     if (plan_.scale) {
         unscaled_.reset(av_frame_alloc());
         GUARD_CONDITION(unscaled_ != nullptr, E_OUTOFMEMORY);
@@ -169,7 +172,18 @@ HRESULT VideoStreamWriter::ConvertInto(const uint8_t* data, uint32_t length)
     // A bottom-up picture: its top row is the last in memory.
     const uint8_t* top = inputStride_ < 0 ? data + pitch * (inputRows_ - 1) : data;
     AVFrame* converted = unscaled_ ? unscaled_.get() : frame_.get();
-    ConvertRgb32ToI420(colour_, top, inputStride_, plan_.convertWidth, plan_.convertHeight,
+    if (colour_.matrix == MFVideoTransferMatrix_BT601) {
+        // libyuv is the fastest here, but knows no other matrix.
+        const auto convert =
+            colour_.range == MFNominalRange_0_255 ? libyuv::ARGBToJ420 : libyuv::ARGBToI420;
+        const int result = convert(top, inputStride_, converted->data[0], converted->linesize[0],
+                                   converted->data[1], converted->linesize[1], converted->data[2],
+                                   converted->linesize[2], static_cast<int>(plan_.convertWidth),
+                                   static_cast<int>(plan_.convertHeight));
+        GUARD_CONDITION(result == 0, E_INVALIDARG);
+        return S_OK;
+    }
+    ConvertRgb32ToI420(coefficients_, top, inputStride_, plan_.convertWidth, plan_.convertHeight,
                        converted->data[0], converted->linesize[0], converted->data[1],
                        converted->linesize[1], converted->data[2], converted->linesize[2]);
     return S_OK;

@@ -1,7 +1,8 @@
 #pragma once
 // One H.264 stream of the sink writer: opens the encoder from the stream's
 // output type, takes RGB32 pictures of the input type, converts them to 4:2:0
-// with the colour they came from (cropping an odd edge, scaling any other
+// with the colour they came from (libyuv for BT.601, the SSE2 converter for
+// the other matrices; cropping an odd edge, scaling any other
 // difference of size) and hands them to the muxer with rising time stamps.
 
 #include "platform/media/AVUtils.h"
@@ -55,7 +56,8 @@ private:
     AVFramePtr frame_;
     AVFramePtr unscaled_; // the converted picture before scaling; null when not scaling
     SwsContextPtr scaler_;
-    Rgb32ToI420Coefficients colour_ {};
+    YuvColour colour_;
+    Rgb32ToI420Coefficients coefficients_ {};
     Plan plan_;
     int32_t inputStride_ = 0;
     uint32_t inputRows_ = 0; // rows each input picture holds, cropped or not

@@ -24,7 +24,7 @@ TEST(Rgb32ToI420, simdPath_equalsTheScalarOneForEveryWidth)
         }
         for (auto matrix : {MFVideoTransferMatrix_BT601, MFVideoTransferMatrix_BT709}) {
             for (auto range : {MFNominalRange_16_235, MFNominalRange_0_255}) {
-                const auto c = MakeRgb32ToI420Coefficients(matrix, range);
+                const auto c = MakeRgb32ToI420Coefficients({matrix, range});
                 Planes fast(width, height);
                 Planes slow(width, height);
                 const int32_t stride = static_cast<int32_t>(width * 4);
@@ -56,7 +56,7 @@ TEST(Rgb32ToI420, matchesTheMatrixFormulaWithinOneStep)
     const uint8_t colours[][3] = {{0, 0, 0}, {255, 255, 255}, {255, 0, 0}, {0, 255, 0},
                                   {0, 0, 255}, {200, 50, 100}, {17, 130, 240}};
     for (const Case& c : cases) {
-        const auto k = MakeRgb32ToI420Coefficients(c.matrix, c.range);
+        const auto k = MakeRgb32ToI420Coefficients({c.matrix, c.range});
         for (const auto& rgbColour : colours) {
             const double r = rgbColour[0], g = rgbColour[1], b = rgbColour[2];
             // A 16 × 2 block of one colour goes through the SIMD path.
@@ -88,7 +88,7 @@ TEST(Rgb32ToI420, chromaIsTheAverageOfEachTwoByTwoBlock)
             rgb.insert(rgb.end(), {uint8_t(red ? 0 : 255), 0, uint8_t(red ? 255 : 0), 0});
         }
     }
-    const auto c = MakeRgb32ToI420Coefficients(MFVideoTransferMatrix_BT709, MFNominalRange_0_255);
+    const auto c = MakeRgb32ToI420Coefficients({MFVideoTransferMatrix_BT709, MFNominalRange_0_255});
     Planes out(16, 2);
     ConvertRgb32ToI420(c, rgb.data(), 64, 16, 2, out.y.data(), 16, out.u.data(), 8, out.v.data(), 8);
     const double kr = 0.2126, kb = 0.0722;

@@ -324,4 +324,36 @@ TEST(SinkWriter, registeredH264Factory_givesConstantQualityAndTheAskedProfile)
     EXPECT_NE(std::string::npos, Probe(configured, "stream=profile").find("profile=Main"));
 }
 
+TEST(SinkWriter, noVideoFrameWritten_failsToFinishAndLeavesNothing)
+{
+    TempDir dir;
+    const std::string path = dir.File("empty.mp4");
+    std::shared_ptr<SinkWriter> writer;
+    ASSERT_EQ(S_OK, MFCreateSinkWriterFromURL(path, nullptr, &writer));
+    uint32_t video = 0;
+    uint32_t sound = 0;
+    ASSERT_EQ(S_OK, writer->AddStream(*VideoOutputType(VideoShape {}), &video));
+    ASSERT_EQ(S_OK, writer->SetInputMediaType(video, *VideoInputType(VideoShape {}), nullptr));
+    ASSERT_EQ(S_OK, writer->AddStream(*AudioType(true), &sound));
+    ASSERT_EQ(S_OK, writer->SetInputMediaType(sound, *AudioType(false), nullptr));
+    ASSERT_EQ(S_OK, writer->BeginWriting());
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(S_OK, writer->WriteSample(sound, *ToneChunk(i)));
+    }
+    EXPECT_TRUE(FAILED(writer->Finalize()));
+    writer.reset();
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(SinkWriter, outputThroughALinkToADevice_isRefused)
+{
+    TempDir dir;
+    std::filesystem::create_symlink("/dev/null", dir.File("null.mp4"));
+    std::shared_ptr<SinkWriter> writer;
+    EXPECT_EQ(E_INVALIDARG, MFCreateSinkWriterFromURL(dir.File("null.mp4"), nullptr, &writer));
+    EXPECT_EQ(nullptr, writer);
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("null.mp4")));
+}
+
 } // namespace

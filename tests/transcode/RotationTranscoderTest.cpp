@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -342,6 +344,96 @@ TEST_F(RotationTranscoderTest, cancelledHalfWay_leavesNoFileAndTheExistingOutput
     }
     EXPECT_EQ("precious", testsupport::ReadFile(output));
     EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir.path()),
+                               std::filesystem::directory_iterator()));
+}
+
+// Overwrites every video packet's payload with noise, keeping the container
+// and the stream's set-up intact: a stream that opens but decodes no picture.
+std::string UndecodableVideoClip()
+{
+    const std::string name = "saving_undecodable_video.mp4";
+    const std::string source = Clip("saving_undecodable_source.mp4", "320x240",
+                                    "sine=frequency=440:sample_rate=48000:duration=2", "-ac 2 -pix_fmt yuv420p");
+    const std::string path = (std::filesystem::path(source).parent_path() / name).string();
+    if (std::filesystem::exists(path)) {
+        return path;
+    }
+    std::string packets;
+    RunCommand("ffprobe -v error -select_streams v:0 -show_entries packet=pos,size "
+               "-of csv=p=0 " + ShellQuote(source), &packets);
+    std::string bytes = testsupport::ReadFile(source);
+    uint32_t noise = 2463534242u;
+    std::istringstream lines(packets);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t comma = line.find(',');
+        if (comma == std::string::npos) {
+            continue;
+        }
+        const size_t pos = std::stoull(line.substr(0, comma));
+        const size_t size = std::stoull(line.substr(comma + 1));
+        for (size_t i = pos; i < pos + size && i < bytes.size(); ++i) {
+            noise ^= noise << 13;
+            noise ^= noise >> 17;
+            noise ^= noise << 5;
+            bytes[i] = static_cast<char>(noise);
+        }
+    }
+    // Made beside, then renamed: other test programs may look for it at once.
+    const std::string partial = path + ".partial" + std::to_string(::getpid());
+    std::ofstream(partial, std::ios::binary) << bytes;
+    std::filesystem::rename(partial, path);
+    return path;
+}
+
+TEST_F(RotationTranscoderTest, videoThatDecodesNoPicture_failsAndLeavesNothing)
+{
+    TempDir dir;
+    const std::string existing = dir.File("existing.mp4");
+    std::ofstream(existing) << "precious";
+    EXPECT_TRUE(FAILED(Save(UndecodableVideoClip(), dir.File("out.mp4"), 1)));
+    EXPECT_TRUE(FAILED(Save(UndecodableVideoClip(), existing, 1)));
+    EXPECT_EQ("precious", testsupport::ReadFile(existing));
+    EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir.path()),
+                               std::filesystem::directory_iterator()));
+}
+
+TEST_F(RotationTranscoderTest, specialFileAtTheOutput_isRefusedAndLeftAlone)
+{
+    TempDir dir;
+    const std::string fifo = dir.File("pipe.mp4");
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0644));
+    std::filesystem::create_directory(dir.File("folder.mp4"));
+    for (const std::string& output : {std::string("/dev/null"), fifo, dir.File("folder.mp4")}) {
+        SCOPED_TRACE(output);
+        const auto before = std::filesystem::symlink_status(output).type();
+        EXPECT_TRUE(FAILED(Save(StereoClip(), output, 1)));
+        EXPECT_EQ(before, std::filesystem::symlink_status(output).type());
+    }
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.File("folder.mp4")));
+    EXPECT_EQ(2, std::distance(std::filesystem::directory_iterator(dir.path()),
+                               std::filesystem::directory_iterator()));
+}
+
+TEST_F(RotationTranscoderTest, outputThroughALink_writesTheTargetKeepingItsMode)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir.path() / "real");
+    const std::string target = dir.File("real/turned.mp4");
+    std::ofstream(target) << "old";
+    std::filesystem::permissions(target, std::filesystem::perms::owner_read |
+                                             std::filesystem::perms::owner_write |
+                                             std::filesystem::perms::group_read);
+    const std::string link = dir.File("link.mp4");
+    std::filesystem::create_symlink(target, link);
+    ASSERT_EQ(S_OK, Save(StereoClip(), link, 1));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(240, ProbeNumber(target, "v:0", "width"));
+    EXPECT_EQ(std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                  std::filesystem::perms::group_read,
+              std::filesystem::status(target).permissions());
+    EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir.path() / "real"),
                                std::filesystem::directory_iterator()));
 }
 
