@@ -15,19 +15,6 @@ constexpr uint32_t kPcmBitsPerSample = 16;
 constexpr AVSampleFormat kEncoderFormat = AV_SAMPLE_FMT_FLTP;
 // Encoders that take any frame size are fed frames of this many samples.
 constexpr int kDefaultFrameSize = 1024;
-
-bool SupportsSampleFormat(const AVCodec* codec, AVSampleFormat format)
-{
-    if (codec->sample_fmts == nullptr) {
-        return true;
-    }
-    for (const AVSampleFormat* f = codec->sample_fmts; *f != AV_SAMPLE_FMT_NONE; ++f) {
-        if (*f == format) {
-            return true;
-        }
-    }
-    return false;
-}
 } // namespace
 
 HRESULT AudioStreamWriter::Open(const MediaType& outputType, const MediaType& inputType,
@@ -55,7 +42,7 @@ HRESULT AudioStreamWriter::Open(const MediaType& outputType, const MediaType& in
     const uint32_t bytesPerSecond = MFGetAttributeUINT32(outputType, MF_MT_AUDIO_AVG_BYTES_PER_SECOND, 0);
 
     GUARD_CONDITION(encoder.GetCodec()->type == AVMEDIA_TYPE_AUDIO, MF_E_INVALIDMEDIATYPE);
-    GUARD_CONDITION(SupportsSampleFormat(encoder.GetCodec(), kEncoderFormat), MF_E_INVALIDMEDIATYPE);
+    GUARD_CONDITION(CodecOffers(encoder.GetCodec()->sample_fmts, kEncoderFormat, AV_SAMPLE_FMT_NONE), MF_E_INVALIDMEDIATYPE);
     codec_.reset(avcodec_alloc_context3(encoder.GetCodec()));
     GUARD_CONDITION(codec_ != nullptr, E_OUTOFMEMORY);
     AVCodecContext* c = codec_.get();

@@ -12,6 +12,22 @@
 
 class Encoder;
 
+// Whether a codec's list of formats (pix_fmts, sample_fmts; `end` marks its
+// end) offers `format`. A codec without a list takes any.
+template <typename Format>
+bool CodecOffers(const Format* list, Format format, Format end)
+{
+    if (list == nullptr) {
+        return true;
+    }
+    for (const Format* f = list; *f != end; ++f) {
+        if (*f == format) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // A sample time in ticks as a count of `timeBase` units, rounded to the nearest.
 inline int64_t TicksToTimeBase(int64_t ticks, AVRational timeBase)
 {

@@ -13,19 +13,6 @@
 namespace {
 constexpr uint32_t kBytesPerRgb32Pixel = 4;
 
-bool SupportsPixelFormat(const AVCodec* codec, AVPixelFormat format)
-{
-    if (codec->pix_fmts == nullptr) {
-        return true;
-    }
-    for (const AVPixelFormat* f = codec->pix_fmts; *f != AV_PIX_FMT_NONE; ++f) {
-        if (*f == format) {
-            return true;
-        }
-    }
-    return false;
-}
-
 const char* X264ProfileName(uint32_t profile)
 {
     switch (profile) {
@@ -110,7 +97,7 @@ HRESULT VideoStreamWriter::Open(const MediaType& outputType, const MediaType& in
     const YuvColour colour = InputColour(inputType, inputHeight);
 
     GUARD_CONDITION(encoder.GetCodec()->type == AVMEDIA_TYPE_VIDEO, MF_E_INVALIDMEDIATYPE);
-    GUARD_CONDITION(SupportsPixelFormat(encoder.GetCodec(), AV_PIX_FMT_YUV420P), MF_E_INVALIDMEDIATYPE);
+    GUARD_CONDITION(CodecOffers(encoder.GetCodec()->pix_fmts, AV_PIX_FMT_YUV420P, AV_PIX_FMT_NONE), MF_E_INVALIDMEDIATYPE);
     codec_.reset(avcodec_alloc_context3(encoder.GetCodec()));
     GUARD_CONDITION(codec_ != nullptr, E_OUTOFMEMORY);
     AVCodecContext* c = codec_.get();

@@ -1,6 +1,7 @@
 #include "platform/media/SinkWriter.h"
 
 #include "platform/media/MediaGuids.h"
+#include "platform/media/VideoStreamWriter.h"
 #include "tests/support/TestSupport.h"
 #include "transcode/H264ClassFactory.h"
 #include "platform/media/EncoderRegistry.h"
@@ -354,6 +355,32 @@ TEST(SinkWriter, outputThroughALinkToADevice_isRefused)
     EXPECT_EQ(nullptr, writer);
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
     EXPECT_TRUE(std::filesystem::is_symlink(dir.File("null.mp4")));
+}
+
+TEST(VideoStreamWriter, planCropsOneOddEdgeAndScalesAnyOtherDifference)
+{
+    struct Case {
+        uint32_t inputWidth, inputHeight, width, height;
+        uint32_t convertWidth, convertHeight;
+        bool scale;
+    };
+    const Case cases[] = {
+        {320, 240, 320, 240, 320, 240, false},
+        {321, 241, 320, 240, 320, 240, false}, // the odd edge rounding dropped
+        {1080, 1920, 608, 1080, 1080, 1920, true}, // the height cap
+        {1081, 1921, 608, 1080, 1080, 1920, true}, // scaled after cropping the odd edge
+        {322, 240, 320, 240, 322, 240, true},
+        {3, 3, 2, 2, 2, 2, false},
+    };
+    for (const Case& c : cases) {
+        VideoStreamWriter::Plan plan;
+        ASSERT_EQ(S_OK, VideoStreamWriter::PlanInput(c.inputWidth, c.inputHeight, c.width, c.height, &plan));
+        EXPECT_EQ(c.convertWidth, plan.convertWidth) << c.inputWidth << "x" << c.inputHeight;
+        EXPECT_EQ(c.convertHeight, plan.convertHeight) << c.inputWidth << "x" << c.inputHeight;
+        EXPECT_EQ(c.scale, plan.scale) << c.inputWidth << "x" << c.inputHeight;
+    }
+    VideoStreamWriter::Plan plan;
+    EXPECT_EQ(MF_E_INVALIDMEDIATYPE, VideoStreamWriter::PlanInput(1, 1, 2, 4, &plan));
 }
 
 } // namespace
