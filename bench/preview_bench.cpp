@@ -2,11 +2,14 @@
 // window for a while and reports how well the picture kept to the clock:
 //   preview_bench INPUT SECONDS
 // Last line: shown=N dropped=M offset_med_ms=X offset_p95_ms=Y repaint_med_ms=Z cpu_s=C
-//   shown    frames that were drawn
-//   dropped  frames popped from the decoder but never drawn (overtaken within one repaint)
-//   offset   clock time minus the drawn frame's time stamp, at every repaint that drew
-//   repaint  window-thread time per repaint
-//   cpu_s    user + system CPU seconds of the whole process
+//            stall_max_ms=S end_offset_ms=E
+//   shown      frames that were drawn
+//   dropped    frames popped from the decoder but never drawn (overtaken before a repaint)
+//   offset     clock time minus the drawn frame's time stamp, at every repaint that drew
+//   repaint    window-thread time per repaint
+//   cpu_s      user + system CPU seconds of the whole process
+//   stall_max  the longest gap between two ticks of a 16 ms timer on the window thread
+//   end_offset clock time minus the time stamp of the frame on show, at the end
 // Needs an X display and, for sound, a PulseAudio server: source scripts/test-env.sh
 // and run pivora_start_services first on a headless machine.
 
@@ -15,8 +18,10 @@
 #include "platform/window/WindowMessageHandler.h"
 #include "playback/PlaybackClocks.h"
 #include "playback/VideoPlayer.h"
+#include "util/MediaTime.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <sys/resource.h>
@@ -97,12 +102,26 @@ int main(int argc, char** argv)
                 return;
             }
             repaintMs.push_back(report.paintMs);
-            offsetsMs.push_back(static_cast<double>(report.clockTime - report.frameTime) / 10'000.0);
+            offsetsMs.push_back(TicksToMilliseconds(report.clockTime - report.frameTime));
             taken += report.framesTaken;
             if (report.framesTaken > 0) {
                 ++shown;
             }
         });
+
+        // A timer of its own on the window thread: a gap between its ticks is a freeze.
+        QTimer stallTimer;
+        stallTimer.setTimerType(Qt::PreciseTimer);
+        QElapsedTimer sinceTick;
+        double stallMaxMs = 0;
+        QObject::connect(&stallTimer, &QTimer::timeout, [&] {
+            if (measuring && sinceTick.isValid()) {
+                stallMaxMs = std::max(stallMaxMs, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
+            }
+            sinceTick.start();
+        });
+        stallTimer.start(VideoPainter::kRepaintIntervalMs);
+        double endOffsetMs = 0;
 
         bool failed = false;
         player.AddListener(PlayerFailed, [&] {
@@ -113,6 +132,12 @@ int main(int argc, char** argv)
             measuring = true;
             QTimer::singleShot(static_cast<int>(seconds * 1000.0), &application, [&] {
                 measuring = false;
+                int64_t clockTime = 0;
+                const DecodedSample* frame = player.GetPainter().GetCurrentFrame();
+                if (player.GetClock() != nullptr && frame != nullptr &&
+                    SUCCEEDED(player.GetClock()->GetTime(&clockTime))) {
+                    endOffsetMs = TicksToMilliseconds(clockTime - frame->timestamp);
+                }
                 QCoreApplication::exit(0);
             });
         });
@@ -131,9 +156,10 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "cannot play %s\n", input.c_str());
             result = 1;
         } else {
-            std::printf("shown=%ld dropped=%ld offset_med_ms=%.1f offset_p95_ms=%.1f repaint_med_ms=%.2f cpu_s=%.2f\n",
+            std::printf("shown=%ld dropped=%ld offset_med_ms=%.1f offset_p95_ms=%.1f repaint_med_ms=%.2f cpu_s=%.2f "
+                        "stall_max_ms=%.1f end_offset_ms=%.1f\n",
                         shown, taken - shown, Percentile(offsetsMs, 0.5), Percentile(offsetsMs, 0.95),
-                        Percentile(repaintMs, 0.5), ProcessCpuSeconds());
+                        Percentile(repaintMs, 0.5), ProcessCpuSeconds(), stallMaxMs, endOffsetMs);
         }
     }
     window.Destroy();

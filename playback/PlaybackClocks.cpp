@@ -2,8 +2,10 @@
 
 #include "platform/media/MediaGuids.h"
 #include "platform/media/MediaUtils.h"
+#include "platform/media/ScopedBufferLock.h"
 #include "platform/media/SourceReader.h"
 #include "playback/VideoDecoder.h"
+#include "util/MediaTime.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,8 +13,6 @@
 cubeb* g_cubebContext = nullptr;
 
 namespace {
-constexpr int64_t kTicksPerMs = 10'000;
-constexpr double kTicksPerSecond = 10'000'000.0;
 constexpr uint32_t kOutputLatencyMs = 250;
 
 long DataCallback(cubeb_stream*, void* user, const void*, void* output, long frames)
@@ -28,15 +28,15 @@ void StateCallback(cubeb_stream*, void* user, cubeb_state state)
 
 // ---- SystemClock
 
-SystemClock::SystemClock(VideoDecoder* decoder)
-    : decoder(decoder), duration(decoder != nullptr ? decoder->GetDuration() : 0)
+SystemClock::SystemClock(VideoDecoder* decoder, TickSource tickSource)
+    : tickSource(std::move(tickSource)), duration(decoder != nullptr ? decoder->GetDuration() : 0)
 {
 }
 
 HRESULT SystemClock::Start()
 {
     if (paused) {
-        startTick = QueryTickCount();
+        startTick = tickSource();
         paused = false;
     }
     return S_OK;
@@ -45,7 +45,7 @@ HRESULT SystemClock::Start()
 HRESULT SystemClock::Pause()
 {
     if (!paused) {
-        const uint64_t tick = QueryTickCount();
+        const uint64_t tick = tickSource();
         paused = true;
         accumulated += tick - startTick;
     }
@@ -61,10 +61,10 @@ HRESULT SystemClock::GetTime(int64_t* time)
 {
     GUARD_CONDITION(time != nullptr, E_POINTER);
     if (paused) {
-        *time = static_cast<int64_t>(accumulated) * kTicksPerMs;
+        *time = static_cast<int64_t>(accumulated) * kTicksPerMillisecond;
         return S_OK;
     }
-    int64_t t = static_cast<int64_t>(accumulated + QueryTickCount() - startTick) * kTicksPerMs;
+    int64_t t = static_cast<int64_t>(accumulated + tickSource() - startTick) * kTicksPerMillisecond;
     if (t > duration) {
         if (!endedNotified) {
             endedNotified = true;
@@ -115,9 +115,15 @@ HRESULT PendingSamples::Store(const int16_t* values, uint32_t n)
 
 // ---- CubebAudioClock
 
-CubebAudioClock::CubebAudioClock(VideoDecoder* decoder, uint32_t rate, uint32_t channels,
+void CubebStreamDeleter::operator()(cubeb_stream* stream) const
+{
+    // Returns once no callback runs any more.
+    cubeb_stream_destroy(stream);
+}
+
+CubebAudioClock::CubebAudioClock(AudioSampleSource* source, uint32_t rate, uint32_t channels,
                                  uint32_t bytesPerSample)
-    : decoder(decoder), rate(rate), channels(channels), bytesPerSample(bytesPerSample)
+    : source(source), rate(rate), channels(channels), bytesPerSample(bytesPerSample)
 {
 }
 
@@ -141,21 +147,26 @@ HRESULT CubebAudioClock::Open()
     params.layout = CUBEB_LAYOUT_UNDEFINED;
     params.prefs = CUBEB_STREAM_PREF_NONE;
     const uint32_t latencyFrames = rate * kOutputLatencyMs / 1000;
-    const int result = cubeb_stream_init(g_cubebContext, &stream, "Pivora Stream", nullptr, nullptr,
+    cubeb_stream* created = nullptr;
+    const int result = cubeb_stream_init(g_cubebContext, &created, "Pivora Stream", nullptr, nullptr,
                                          nullptr, &params, latencyFrames, DataCallback, StateCallback,
                                          this);
     if (result != CUBEB_OK) {
-        stream = nullptr;
         LogMessage("cubeb_stream_init failed, error=%d\n", result);
         return E_FAIL;
     }
+    stream.reset(created);
     return S_OK;
 }
 
 HRESULT CubebAudioClock::Start()
 {
     if (paused && stream != nullptr) {
-        cubeb_stream_start(stream);
+        const int result = cubeb_stream_start(stream.get());
+        if (result != CUBEB_OK) {
+            LogMessage("cubeb_stream_start failed, error=%d\n", result);
+            return E_FAIL;
+        }
         paused = false;
     }
     return S_OK;
@@ -164,7 +175,10 @@ HRESULT CubebAudioClock::Start()
 HRESULT CubebAudioClock::Pause()
 {
     if (!paused && stream != nullptr) {
-        cubeb_stream_stop(stream);
+        const int result = cubeb_stream_stop(stream.get());
+        if (result != CUBEB_OK) {
+            LogMessage("cubeb_stream_stop failed, error=%d\n", result);
+        }
         paused = true;
     }
     return S_OK;
@@ -173,10 +187,7 @@ HRESULT CubebAudioClock::Pause()
 HRESULT CubebAudioClock::Close()
 {
     Pause();
-    if (stream != nullptr) {
-        cubeb_stream_destroy(stream);
-        stream = nullptr;
-    }
+    stream.reset();
     return S_OK;
 }
 
@@ -187,12 +198,14 @@ HRESULT CubebAudioClock::GetTime(int64_t* time)
         return E_FAIL;
     }
     uint64_t position = 0;
-    if (cubeb_stream_get_position(stream, &position) != CUBEB_OK) {
+    if (cubeb_stream_get_position(stream.get(), &position) != CUBEB_OK) {
         return E_FAIL;
     }
-    // Some servers report a position beyond the sound handed to them.
+    // Some servers report a position beyond what was handed to them.
     position = std::min(position, framesWritten.load(std::memory_order_acquire));
-    *time = static_cast<int64_t>(static_cast<double>(position) * kTicksPerSecond / rate);
+    // Only sound counts: silence played while the decoder was behind does not move the time.
+    const uint64_t played = silence.SoundFramesBefore(position);
+    *time = static_cast<int64_t>(played * static_cast<uint64_t>(kTicksPerSecond) / rate);
     return S_OK;
 }
 
@@ -203,28 +216,22 @@ long CubebAudioClock::FillBuffer(void* output, long frames)
     uint32_t filled = 0;
     std::memset(out, 0, needed * sizeof(int16_t));
 
-    const auto finish = [&]() -> long {
-        const uint32_t written = filled / channels;
-        framesWritten.fetch_add(written, std::memory_order_release);
-        return static_cast<long>(written);
-    };
-
     if (pending.Count() > 0) {
         const uint32_t n = pending.Take(out, needed);
         filled += n;
         needed -= n;
     }
-    if (needed == 0 || endOfStream) {
-        return finish();
-    }
-
-    for (;;) {
-        std::unique_ptr<DecodedSample> decoded = decoder->PopAudioSample();
-        if (decoded == nullptr || (decoded->streamFlags & MF_SOURCE_READERF_ENDOFSTREAM) != 0) {
+    while (needed > 0 && !endOfStream) {
+        std::unique_ptr<DecodedSample> decoded;
+        const AudioTake take = source->TryPopAudioSample(&decoded);
+        if (take == AudioTake::Empty) {
+            break;
+        }
+        if (take == AudioTake::Ended || (decoded->streamFlags & MF_SOURCE_READERF_ENDOFSTREAM) != 0) {
             endOfStream = true;
         }
         if (decoded == nullptr) {
-            return finish();
+            break;
         }
 
         std::shared_ptr<MediaBuffer> buffer;
@@ -233,33 +240,39 @@ long CubebAudioClock::FillBuffer(void* output, long frames)
             LOG_HR_FAILED(hr);
             return -1;
         }
-        uint8_t* data = nullptr;
-        uint32_t maxLength = 0;
-        uint32_t currentLength = 0;
-        hr = buffer->Lock(&data, &maxLength, &currentLength);
-        if (FAILED(hr)) {
-            LOG_HR_FAILED(hr);
+        ScopedBufferLock locked(*buffer);
+        if (FAILED(locked.Result())) {
+            LOG_HR_FAILED(locked.Result());
             return -1;
         }
-        const uint32_t available = currentLength / bytesPerSample;
+        const auto* data = reinterpret_cast<const int16_t*>(locked.Data());
+        const uint32_t available = locked.CurrentLength() / bytesPerSample;
         const uint32_t n = std::min(needed, available);
         std::memcpy(out + filled, data, n * sizeof(int16_t));
         filled += n;
         needed -= n;
         if (n < available) {
-            hr = pending.Store(reinterpret_cast<const int16_t*>(data) + n, available - n);
+            hr = pending.Store(data + n, available - n);
             if (FAILED(hr)) {
                 LOG_HR_FAILED(hr);
-                buffer->Unlock();
                 return -1;
             }
         }
-        buffer->Unlock();
-
-        if (endOfStream || needed == 0) {
-            return finish();
-        }
     }
+
+    const uint64_t soundFrames = filled / channels;
+    const uint64_t start = framesWritten.load(std::memory_order_relaxed);
+    soundFramesWritten.fetch_add(soundFrames, std::memory_order_release);
+    if (endOfStream && needed > 0) {
+        // The sound has ended: a short answer lets the output drain and stop.
+        framesWritten.store(start + soundFrames, std::memory_order_release);
+        return static_cast<long>(soundFrames);
+    }
+    // The decoder is behind: the rest is silence, and the time waits for the sound.
+    const auto total = static_cast<uint64_t>(frames);
+    silence.Add(start + soundFrames, total - soundFrames);
+    framesWritten.store(start + total, std::memory_order_release);
+    return frames;
 }
 
 const char* CubebAudioClock::StateName(int state)

@@ -1,9 +1,14 @@
 #pragma once
 // The preview's time base: a clock the player starts and pauses and the painter
-// reads on every repaint. CubebAudioClock plays the decoder's sound and counts
-// the frames played (picture follows sound); SystemClock measures wall time for
-// movies without sound. Both raise PlaybackEnded at the end of the movie.
+// reads at every tick. CubebAudioClock plays the decoder's sound and counts
+// the frames of sound played (picture follows sound; while the decoder has no
+// sound ready the output plays silence and the time waits); SystemClock
+// measures wall time for movies without sound. Both raise PlaybackEnded at the
+// end of the movie.
 
+#include "playback/AudioSampleSource.h"
+#include "playback/SilenceTimeline.h"
+#include "ui/PresentationClock.h"
 #include "platform/window/EventSource.h"
 #include "util/Utils.h"
 
@@ -11,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -20,28 +26,29 @@ class VideoDecoder;
 // null when no sound output is available.
 extern cubeb* g_cubebContext;
 
-class PlaybackClock : public EventSource {
+class PlaybackClock : public EventSource, public PresentationClock {
 public:
     virtual HRESULT Start() = 0;
     virtual HRESULT Pause() = 0;
     // Releases the output; called once, before destruction.
     virtual HRESULT Close() = 0;
-    // Playback time in 100-ns units.
-    virtual HRESULT GetTime(int64_t* time) = 0;
     virtual ~PlaybackClock() = default;
 };
 
 // Wall-clock time for movies without sound. Window thread only.
 class SystemClock final : public PlaybackClock {
 public:
-    explicit SystemClock(VideoDecoder* decoder);
+    // Milliseconds from a steady source; QueryTickCount unless a test gives its own.
+    using TickSource = std::function<uint64_t()>;
+
+    explicit SystemClock(VideoDecoder* decoder, TickSource tickSource = QueryTickCount);
     HRESULT Start() override;
     HRESULT Pause() override;
     HRESULT Close() override;
     HRESULT GetTime(int64_t* time) override;
 
 private:
-    VideoDecoder* decoder;
+    const TickSource tickSource;
     uint64_t startTick = 0;   // ms
     uint64_t accumulated = 0; // ms run before the last pause
     int64_t duration = 0;     // 100-ns
@@ -69,9 +76,16 @@ private:
     uint32_t capacity = kInitialCapacity;
 };
 
+// Ends the stream (stopping its callbacks) and frees it.
+struct CubebStreamDeleter {
+    void operator()(cubeb_stream* stream) const;
+};
+using CubebStreamPtr = std::unique_ptr<cubeb_stream, CubebStreamDeleter>;
+
 class CubebAudioClock final : public PlaybackClock {
 public:
-    CubebAudioClock(VideoDecoder* decoder, uint32_t rate, uint32_t channels, uint32_t bytesPerSample);
+    // The output plays 16-bit sound of this rate and channel count from `source`.
+    CubebAudioClock(AudioSampleSource* source, uint32_t rate, uint32_t channels, uint32_t bytesPerSample);
     ~CubebAudioClock() override;
     // Opens the output stream, stopped. E_FAIL when cubeb refuses.
     HRESULT Open();
@@ -80,26 +94,31 @@ public:
     HRESULT Close() override;
     HRESULT GetTime(int64_t* time) override;
 
-    // The data callback's body: fills `frames` frames of `output` (silence where
-    // no sound is left) and returns the frames of sound written, fewer than asked
-    // once the sound has ended; -1 after a failure. Audio callback thread only;
-    // copies only, except that a leftover larger than any before grows `pending` once.
+    // The data callback's body: fills `frames` frames of `output` with the sound
+    // that is ready and silence for the rest, and returns `frames`, or fewer (the
+    // frames of sound) once the sound has ended; -1 after a failure. Never waits
+    // for the decoder. Audio callback thread only; copies only, except that a
+    // leftover larger than any before grows `pending` once.
     long FillBuffer(void* output, long frames);
+    // Frames of sound (not silence) handed to the output so far.
+    uint64_t GetSoundFramesWritten() const { return soundFramesWritten.load(std::memory_order_acquire); }
     void OnStateCallback(cubeb_state state);
 
     static const char* StateName(int state);
 
 private:
-    VideoDecoder* decoder;
+    AudioSampleSource* const source;
     const uint32_t rate;
     const uint32_t channels;
     const uint32_t bytesPerSample;
-    cubeb_stream* stream = nullptr; // window thread only
+    CubebStreamPtr stream;          // window thread only
     PendingSamples pending;         // audio callback thread only
     bool endOfStream = false;       // audio callback thread only
     bool paused = true;             // window thread only
-    // Frames of sound handed to the output; the reported time never passes it.
+    SilenceTimeline silence;
+    // Frames handed to the output, silence included; the position never passes it.
     std::atomic<uint64_t> framesWritten {0};
+    std::atomic<uint64_t> soundFramesWritten {0};
 };
 
 HRESULT CreateSystemClock(VideoDecoder* decoder, std::unique_ptr<PlaybackClock>* clock);

@@ -2,8 +2,10 @@
 
 #include "platform/media/MediaGuids.h"
 #include "platform/media/MediaUtils.h"
+#include "platform/media/ScopedBufferLock.h"
 
 #include <utility>
+#include <vector>
 
 namespace {
 // Pixel formats offered to the presenter, in order of preference.
@@ -62,6 +64,17 @@ HRESULT VideoDecoder::GetAudioMediaType(std::shared_ptr<MediaType>* type)
     return S_OK;
 }
 
+std::unique_ptr<DecodedSample> VideoDecoder::TakeAudioLocked()
+{
+    std::unique_ptr<DecodedSample> sample = std::move(audioQueue.front());
+    audioQueue.pop_front();
+    int64_t sampleDuration = 0;
+    if (SUCCEEDED(sample->sample->GetSampleDuration(&sampleDuration))) {
+        bufferedAudioDuration -= sampleDuration;
+    }
+    return sample;
+}
+
 std::unique_ptr<DecodedSample> VideoDecoder::PopAudioSample()
 {
     std::unique_lock lock(mutex);
@@ -69,15 +82,22 @@ std::unique_ptr<DecodedSample> VideoDecoder::PopAudioSample()
     if (audioQueue.empty()) {
         return nullptr;
     }
-    std::unique_ptr<DecodedSample> sample = std::move(audioQueue.front());
-    audioQueue.pop_front();
-    int64_t sampleDuration = 0;
-    if (SUCCEEDED(sample->sample->GetSampleDuration(&sampleDuration))) {
-        bufferedAudioDuration -= sampleDuration;
-    }
+    std::unique_ptr<DecodedSample> sample = TakeAudioLocked();
     lock.unlock();
     condition.notify_all();
     return sample;
+}
+
+AudioTake VideoDecoder::TryPopAudioSample(std::unique_ptr<DecodedSample>* sample)
+{
+    std::unique_lock lock(mutex);
+    if (audioQueue.empty()) {
+        return audioActive && !shutdownRequested ? AudioTake::Empty : AudioTake::Ended;
+    }
+    *sample = TakeAudioLocked();
+    lock.unlock();
+    condition.notify_all();
+    return AudioTake::Sample;
 }
 
 const DecodedSample* VideoDecoder::PeekVideoFrame()
@@ -126,6 +146,12 @@ size_t VideoDecoder::GetQueuedVideoFrames()
     return videoQueue.size();
 }
 
+bool VideoDecoder::IsIdle()
+{
+    std::lock_guard lock(mutex);
+    return idle;
+}
+
 void VideoDecoder::DecodeThreadMain(VideoDecoder* decoder)
 {
     LogMessage("VideoDecoder decode thread started\n");
@@ -145,6 +171,7 @@ void VideoDecoder::DecodeThreadMain(VideoDecoder* decoder)
         std::lock_guard lock(decoder->mutex);
         decoder->audioActive = false;
         decoder->videoActive = false;
+        decoder->idle = true;
     }
     decoder->condition.notify_all();
 }
@@ -259,7 +286,25 @@ HRESULT VideoDecoder::ReadSample(bool audio)
     }
     int64_t sampleDuration = 0;
     if (audio) {
-        GUARD_HR(sample->GetSampleDuration(&sampleDuration));
+        if (changedType != nullptr) {
+            // The output keeps the opening format; the new one is converted from here on.
+            std::lock_guard lock(mutex);
+            const bool opening =
+                audioType != nullptr &&
+                MFGetAttributeUINT32(*changedType, MF_MT_AUDIO_SAMPLES_PER_SECOND, 0) ==
+                    MFGetAttributeUINT32(*audioType, MF_MT_AUDIO_SAMPLES_PER_SECOND, 0) &&
+                MFGetAttributeUINT32(*changedType, MF_MT_AUDIO_NUM_CHANNELS, 0) ==
+                    MFGetAttributeUINT32(*audioType, MF_MT_AUDIO_NUM_CHANNELS, 0);
+            resamplerInput = opening ? nullptr : std::move(changedType);
+            resampler.reset();
+            streamFlags &= ~MF_SOURCE_READERF_CURRENTMEDIATYPECHANGED;
+            changedType.reset();
+        }
+        if (resamplerInput != nullptr) {
+            GUARD_HR(ConvertToOpeningFormat(*resamplerInput, &sample, &sampleDuration));
+        } else {
+            GUARD_HR(sample->GetSampleDuration(&sampleDuration));
+        }
     }
 
     auto decoded = std::make_unique<DecodedSample>();
@@ -276,14 +321,89 @@ HRESULT VideoDecoder::ReadSample(bool audio)
         if (audio) {
             audioQueue.push_back(std::move(decoded));
             bufferedAudioDuration += sampleDuration;
+            audioReadEnd = timestamp + sampleDuration;
         } else {
             videoQueue.push_back(std::move(decoded));
+            videoReadTime = timestamp;
         }
     }
     // Video frames wake nobody: the painter polls.
     if (audio) {
         condition.notify_all();
     }
+    return S_OK;
+}
+
+HRESULT VideoDecoder::ConvertToOpeningFormat(const MediaType& format, std::shared_ptr<MediaSample>* sample,
+                                             int64_t* sampleDuration)
+{
+    std::shared_ptr<MediaType> opening;
+    {
+        std::lock_guard lock(mutex);
+        opening = audioType;
+    }
+    GUARD_CONDITION(opening != nullptr, E_UNEXPECTED);
+    const uint32_t rate = MFGetAttributeUINT32(*opening, MF_MT_AUDIO_SAMPLES_PER_SECOND, 0);
+    const uint32_t channels = MFGetAttributeUINT32(*opening, MF_MT_AUDIO_NUM_CHANNELS, 0);
+    const uint32_t inputRate = MFGetAttributeUINT32(format, MF_MT_AUDIO_SAMPLES_PER_SECOND, 0);
+    const uint32_t inputChannels = MFGetAttributeUINT32(format, MF_MT_AUDIO_NUM_CHANNELS, 0);
+    GUARD_CONDITION(rate > 0 && channels > 0 && inputRate > 0 && inputChannels > 0, MF_E_INVALIDMEDIATYPE);
+    if (resampler == nullptr) {
+        LogMessage("VideoDecoder: sound changed to %u Hz, %u channels; converting to %u Hz, %u channels\n",
+                   inputRate, inputChannels, rate, channels);
+        auto created = std::make_unique<Resampler>();
+        GUARD_HR(created->SetInputType(0, format, 0));
+        GUARD_HR(created->SetOutputType(0, *opening, 0));
+        GUARD_HR(created->ProcessMessage(MFT_MESSAGE_NOTIFY_BEGIN_STREAMING, 0));
+        resampler = std::move(created);
+    }
+    std::shared_ptr<MediaBuffer> input;
+    GUARD_HR((*sample)->ConvertToContiguousBuffer(&input));
+    const uint32_t inputFrames = input->GetCurrentLength() / (inputChannels * 2);
+    GUARD_HR(resampler->ProcessInput(0, **sample, 0));
+
+    // All the output that is ready, in one buffer: the input's length at the new
+    // rate, plus room for what the filter held back from earlier input.
+    constexpr uint32_t kSlackFrames = 256;
+    const uint32_t bytesPerFrame = channels * 2;
+    const uint64_t capacityFrames = uint64_t {inputFrames} * rate / inputRate + kSlackFrames;
+    std::vector<uint8_t> converted;
+    std::shared_ptr<MediaBuffer> chunk;
+    GUARD_HR(MediaBuffer::Create(static_cast<uint32_t>(capacityFrames * bytesPerFrame), &chunk));
+    std::shared_ptr<MediaSample> chunkSample;
+    GUARD_HR(MFCreateSample(&chunkSample));
+    GUARD_HR(chunkSample->AddBuffer(chunk));
+    for (;;) {
+        const HRESULT hr = resampler->ProcessOutput(0, *chunkSample);
+        if (hr == MF_E_TRANSFORM_NEED_MORE_INPUT) {
+            break;
+        }
+        GUARD_HR(hr);
+        ScopedBufferLock locked(*chunk);
+        GUARD_HR(locked.Result());
+        if (locked.CurrentLength() == 0) {
+            break;
+        }
+        converted.insert(converted.end(), locked.Data(), locked.Data() + locked.CurrentLength());
+    }
+
+    std::shared_ptr<MediaBuffer> output;
+    GUARD_HR(MediaBuffer::Create(static_cast<uint32_t>(std::max<size_t>(converted.size(), 1)), &output));
+    {
+        ScopedBufferLock locked(*output);
+        GUARD_HR(locked.Result());
+        std::copy(converted.begin(), converted.end(), locked.Data());
+    }
+    GUARD_HR(output->SetCurrentLength(static_cast<uint32_t>(converted.size())));
+    std::shared_ptr<MediaSample> result;
+    GUARD_HR(MFCreateSample(&result));
+    GUARD_HR(result->AddBuffer(std::move(output)));
+    int64_t time = 0;
+    GUARD_HR((*sample)->GetSampleTime(&time));
+    *sampleDuration = static_cast<int64_t>(converted.size() / bytesPerFrame) * kTicksPerSecond / rate;
+    result->SetSampleTime(time);
+    result->SetSampleDuration(*sampleDuration);
+    *sample = std::move(result);
     return S_OK;
 }
 
@@ -304,9 +424,26 @@ void VideoDecoder::ReadDuration()
     duration = static_cast<int64_t>(*length);
 }
 
-bool VideoDecoder::HasEnoughAudioLocked() const
+bool VideoDecoder::WantsAudioLocked() const
 {
-    return bufferedAudioDuration > kAudioReadAhead100ns;
+    if (!audioActive || audioStopRequested || bufferedAudioDuration > kAudioReadAhead100ns) {
+        return false;
+    }
+    // In step with the picture: no further than a little beyond the newest frame.
+    return !videoActive || (videoReadTime != INT64_MIN && audioReadEnd <= videoReadTime + kAudioLeadOverVideo100ns);
+}
+
+bool VideoDecoder::WantsVideoLocked() const
+{
+    if (!videoActive) {
+        return false;
+    }
+    if (videoQueue.size() < kMaxQueuedVideoFrames) {
+        return true;
+    }
+    // With sound, enough frames that the sound read in step covers the output's latency.
+    return audioActive && !audioStopRequested && videoQueue.size() < kMaxQueuedVideoFramesWithSound &&
+           videoQueue.back()->timestamp - videoQueue.front()->timestamp < kVideoReadAheadWithSound100ns;
 }
 
 HRESULT VideoDecoder::DropAudioStream()
@@ -326,8 +463,7 @@ HRESULT VideoDecoder::DropAudioStream()
 
 bool VideoDecoder::HasWorkLocked() const
 {
-    return (audioStopRequested && audioActive) || (audioActive && !HasEnoughAudioLocked()) ||
-           (videoActive && videoQueue.size() < kMaxQueuedVideoFrames);
+    return (audioStopRequested && audioActive) || WantsAudioLocked() || WantsVideoLocked();
 }
 
 HRESULT VideoDecoder::DecodeLoop()
@@ -341,25 +477,30 @@ HRESULT VideoDecoder::DecodeLoop()
                 return S_OK;
             }
             dropAudio = audioStopRequested && audioActive;
-            readAudio = audioActive && !audioStopRequested && !HasEnoughAudioLocked();
+            readAudio = WantsAudioLocked();
         }
         if (dropAudio) {
             GUARD_HR(DropAudioStream());
         }
-        if (readAudio) {
+        // Sound costs little to decode: it is read up to its limit before the next frame.
+        while (readAudio) {
             GUARD_HR(ReadAudioSample());
+            std::lock_guard lock(mutex);
+            readAudio = !shutdownRequested && WantsAudioLocked();
         }
 
         bool readVideo = false;
         {
             std::lock_guard lock(mutex);
-            readVideo = videoActive && videoQueue.size() < kMaxQueuedVideoFrames;
+            readVideo = WantsVideoLocked();
         }
         if (readVideo) {
             GUARD_HR(ReadVideoSample());
         }
 
         std::unique_lock lock(mutex);
+        idle = true;
         condition.wait(lock, [this] { return shutdownRequested || HasWorkLocked(); });
+        idle = false;
     }
 }

@@ -1,32 +1,54 @@
 #pragma once
 // Decodes the previewed movie on a thread of its own and keeps a small stock
-// ready: at most two video frames for the painter and a little more than one
-// second of sound for the audio clock. Raises DecoderLoaded or DecoderFailed.
+// ready for the painter (video frames) and the audio clock (sound). Raises
+// DecoderLoaded or DecoderFailed.
 //
-// Threads: the decode thread owns `reader` and is the only writer of the queue
-// tails, the activity flags, the types and `duration`. The window thread calls
-// Start, Shutdown, HasAudio, GetAudioMediaType, PeekVideoFrame, PopVideoFrame
-// and GetDuration; the audio callback thread calls PopAudioSample.
+// Both queues are bounded (the limits below). The two streams are read in step:
+// sound runs at most kAudioLeadOverVideo100ns ahead of the newest decoded frame,
+// so that when decoding is slower than real time the sound runs dry with the
+// picture and the audio clock waits for both, instead of racing ahead of the
+// picture. To keep the sound output fed while the picture keeps up, a movie with
+// sound queues up to kVideoReadAheadWithSound100ns of frames.
+//
+// Sound whose rate or channel count changes mid-stream is converted to the
+// opening format: the clock's output keeps the format it was opened with.
+//
+// Threads: the decode thread owns `reader` and `resampler` and is the only
+// writer of the queue tails, the activity flags, the types and `duration`. The
+// window thread calls Start, Shutdown, HasAudio, GetAudioMediaType,
+// PeekVideoFrame, PopVideoFrame and GetDuration; the audio callback thread calls
+// TryPopAudioSample.
 
-#include "platform/window/EventSource.h"
-#include "playback/DecodedSample.h"
-#include "playback/DisplayAdapter.h"
+#include "platform/media/Resampler.h"
 #include "platform/media/SourceReader.h"
+#include "platform/window/EventSource.h"
+#include "playback/AudioSampleSource.h"
+#include "ui/DecodedSample.h"
+#include "ui/DisplayAdapter.h"
+#include "ui/VideoFrameSource.h"
+#include "util/MediaTime.h"
 #include "util/Utils.h"
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
-class VideoDecoder : public EventSource {
+class VideoDecoder final : public EventSource, public VideoFrameSource, public AudioSampleSource {
 public:
     // Sound is read ahead until more than this is queued (100-ns units).
-    static constexpr int64_t kAudioReadAhead100ns = 10'000'000;
-    // Decoded video frames queued at most.
+    static constexpr int64_t kAudioReadAhead100ns = kTicksPerSecond;
+    // Sound is read no further than this beyond the newest decoded frame.
+    static constexpr int64_t kAudioLeadOverVideo100ns = 60 * kTicksPerMillisecond;
+    // Decoded video frames queued at most for a movie without sound.
     static constexpr size_t kMaxQueuedVideoFrames = 2;
+    // With sound: frames are queued until they span this much time (more than
+    // the sound output's latency), and never more than kMaxQueuedVideoFramesWithSound.
+    static constexpr int64_t kVideoReadAheadWithSound100ns = 400 * kTicksPerMillisecond;
+    static constexpr size_t kMaxQueuedVideoFramesWithSound = 16;
 
     // `displayAdapter` may be null: frames then always arrive as RGB32.
     VideoDecoder(std::string path, std::shared_ptr<DisplayAdapter> displayAdapter);
@@ -46,10 +68,11 @@ public:
     // Waits while no sound is queued and more may come; null once the sound has
     // ended (or the decoder stops) and the queue is empty.
     std::unique_ptr<DecodedSample> PopAudioSample();
-    // The oldest queued frame, still owned by the queue and valid until popped;
-    // null when none. Only the one consumer that pops may peek.
-    const DecodedSample* PeekVideoFrame();
-    std::unique_ptr<DecodedSample> PopVideoFrame();
+    // The same without waiting: the audio callback's way.
+    AudioTake TryPopAudioSample(std::unique_ptr<DecodedSample>* sample) override;
+    // Only the one consumer that pops may peek.
+    const DecodedSample* PeekVideoFrame() override;
+    std::unique_ptr<DecodedSample> PopVideoFrame() override;
     // The sound will not be played (no output for it): the decode thread stops
     // reading it and drops what is queued, so that nothing piles up.
     void StopAudio();
@@ -58,6 +81,9 @@ public:
     // How much is queued now (for tests and measurements).
     int64_t GetBufferedAudioDuration();
     size_t GetQueuedVideoFrames();
+    // The decode thread has nothing to do until something is taken (or it has
+    // ended): the queues stay as they are (for tests).
+    bool IsIdle();
 
 private:
     static void DecodeThreadMain(VideoDecoder* decoder);
@@ -67,10 +93,15 @@ private:
     HRESULT ReadVideoSample();
     HRESULT ReadAudioSample();
     HRESULT ReadSample(bool audio);
+    // Converts sound of a changed format to the opening one (`audioType`).
+    HRESULT ConvertToOpeningFormat(const MediaType& format, std::shared_ptr<MediaSample>* sample,
+                                   int64_t* sampleDuration);
     void ReadDuration();
     HRESULT DropAudioStream();
     HRESULT DecodeLoop();
-    bool HasEnoughAudioLocked() const;
+    std::unique_ptr<DecodedSample> TakeAudioLocked();
+    bool WantsAudioLocked() const;
+    bool WantsVideoLocked() const;
     bool HasWorkLocked() const;
 
     const std::string path;
@@ -82,13 +113,19 @@ private:
     std::deque<std::unique_ptr<DecodedSample>> videoQueue; // guarded by mutex
     std::deque<std::unique_ptr<DecodedSample>> audioQueue; // guarded by mutex
     std::shared_ptr<SourceReader> reader;       // decode thread only
+    // Converts sound of a changed format; null while the format is the opening one.
+    std::unique_ptr<Resampler> resampler;       // decode thread only
+    std::shared_ptr<MediaType> resamplerInput;  // decode thread only
     int32_t audioStreamIndex = -1;              // decode thread only
     int32_t videoStreamIndex = -1;              // decode thread only
     const std::shared_ptr<DisplayAdapter> displayAdapter;
     int64_t bufferedAudioDuration = 0;          // guarded by mutex
+    int64_t audioReadEnd = 0;                   // end of the newest sound read; guarded by mutex
+    int64_t videoReadTime = INT64_MIN;         // newest frame read; guarded by mutex
     int64_t duration = 0;                       // guarded by mutex
     bool audioActive = false;                   // written under mutex by the decode thread
     bool videoActive = false;                   // written under mutex by the decode thread
     bool shutdownRequested = false;             // guarded by mutex
+    bool idle = false;                          // guarded by mutex
     bool audioStopRequested = false;            // guarded by mutex
 };

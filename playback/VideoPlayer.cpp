@@ -2,8 +2,8 @@
 
 #include "platform/window/MessageWindow.h"
 
-VideoPlayer::VideoPlayer(HWND window, float x, float y, float width, float height)
-    : window(window), painter(window, x, y, width, height)
+VideoPlayer::VideoPlayer(HWND window, float x, float y, float width, float height, VideoPainter::Drawing drawing)
+    : window(window), painter(window, x, y, width, height, drawing)
 {
 }
 

@@ -20,7 +20,8 @@ class VideoPlayer : public EventSource {
 public:
     // The painter becomes a child of `window` at (x, y, width, height) once the
     // main window calls GetPainter().Create().
-    VideoPlayer(HWND window, float x, float y, float width, float height);
+    VideoPlayer(HWND window, float x, float y, float width, float height,
+                VideoPainter::Drawing drawing = VideoPainter::Drawing::Automatic);
     // Shutdown must have run.
     ~VideoPlayer();
     VideoPlayer(const VideoPlayer&) = delete;

@@ -1,30 +1,33 @@
 #pragma once
-// Shows the preview: a child GL widget of the main window at the preview
-// rectangle. While a decoder is attached a 16 ms timer repaints it whenever
-// there is something new to draw; each
-// repaint asks the clock for the time, takes every decoded frame that is due,
-// and draws the newest one letterboxed and turned, 5 degrees nearer to the
-// chosen rotation per repaint. Window thread only.
+// Shows the preview: a child widget of the main window at the preview
+// rectangle. While a movie is attached a 16 ms timer asks the clock for the
+// time, takes every frame that is due (the newest becomes the current frame),
+// moves a pending turn 5 degrees on, and repaints only when one of these
+// changed. Frames are taken whether or not the window is shown, so a hidden or
+// minimised preview keeps the decoder's queues moving and bounded.
+//
+// Drawing is done by a GL child (GLVideoSurface) where an OpenGL context can be
+// made; elsewhere (no GL platform, no GLX, a broken driver) the painter draws
+// RGB32 frames itself with QPainter, and says why in the log.
+// Window thread only.
 
-#include "playback/DecodedSample.h"
-#include "playback/DisplayAdapter.h"
+#include "ui/DecodedSample.h"
+#include "ui/DisplayAdapter.h"
 #include "ui/EventHandler.h"
+#include "ui/PresentationClock.h"
+#include "ui/VideoFrameSource.h"
 #include "util/Utils.h"
 
-#include <QOpenGLBuffer>
-#include <QOpenGLExtraFunctions>
-#include <QOpenGLShaderProgram>
-#include <QOpenGLVertexArrayObject>
-#include <QOpenGLWidget>
+#include <QImage>
 #include <QTimer>
+#include <QWidget>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 
-class PlaybackClock;
-class VideoDecoder;
 class GLDisplayAdapter;
+class GLVideoSurface;
 
 // One corner of the quad: position in widget pixels, z and rhw (always 1), texture coordinates.
 struct QuadVertex {
@@ -33,13 +36,13 @@ struct QuadVertex {
 
 // What one repaint did, for measurements.
 struct RepaintReport {
-    int64_t clockTime = 0;   // 100-ns
+    int64_t clockTime = 0;   // 100-ns, when the frame drawn was taken
     int64_t frameTime = 0;   // time stamp of the frame drawn, 100-ns
-    int framesTaken = 0;     // frames popped by this repaint; all but the newest were never shown
+    int framesTaken = 0;     // frames taken since the last repaint; all but the newest were never shown
     double paintMs = 0;      // window-thread time spent in the repaint
 };
 
-class VideoPainter : public QOpenGLWidget, public EventHandler, protected QOpenGLExtraFunctions {
+class VideoPainter : public QWidget, public EventHandler {
     Q_OBJECT
 public:
     static constexpr int kRepaintIntervalMs = 16;
@@ -47,15 +50,23 @@ public:
     // Space kept free around the picture, device-independent units.
     static constexpr uint32_t kMarginUnits = 10;
 
+    enum class Drawing {
+        Automatic,    // GL where a context can be made, QPainter elsewhere
+        SoftwareOnly, // QPainter (RGB32 frames) even where GL works
+    };
+
     // Stores the placement; nothing is created until Create. The owner destroys
     // the painter before `parent`.
-    VideoPainter(QWidget* parent, float x, float y, float width, float height);
+    VideoPainter(QWidget* parent, float x, float y, float width, float height,
+                 Drawing drawing = Drawing::Automatic);
     ~VideoPainter() override;
 
-    // Places the widget in the parent at the stored rectangle and shows it.
+    // Places the widget in the parent at the stored rectangle, chooses how to
+    // draw and shows it.
     HRESULT Create();
-    // Starts (decoder given) or stops showing a movie. Neither is owned.
-    HRESULT Reset(VideoDecoder* decoder, PlaybackClock* clock, int32_t rotation);
+    // Starts (frames given) or stops showing a movie. Neither is owned. The
+    // picture settles on `rotation` quarter turns once the pending turn has run.
+    HRESULT Reset(VideoFrameSource* frames, PresentationClock* clock, int32_t rotation);
     void AddPendingTurn(int32_t degrees);
     void ClearPendingTurn();
     // The presenter that decoders ask about pixel formats; E_FAIL before Create.
@@ -67,7 +78,15 @@ public:
     int32_t GetPendingTurn() const { return pendingTurn; }
     RECT GetDestRect() const { return destRect; }
     const DecodedSample* GetCurrentFrame() const { return currentFrame.get(); }
+    // Changes whenever another frame becomes the current one.
+    uint64_t GetFrameSerial() const { return frameSerial; }
     bool IsRepaintTimerActive() const { return repaintTimer.isActive(); }
+    // Drawing through GL (after Create).
+    bool UsesGL() const { return glSurface != nullptr; }
+    // Repaints requested since Create (for tests and measurements).
+    uint64_t GetRepaintRequests() const { return repaintRequests; }
+    // The picture as drawn now, at the widget's size.
+    QImage GrabPicture();
     void SetRepaintObserver(std::function<void(const RepaintReport&)> observer);
 
     // Letterboxes a w × h picture into `target`; all zero when w or h is 0.
@@ -80,56 +99,48 @@ public:
     static void StepTurn(int32_t* angle, int32_t* pendingTurn);
     // Pops every queued frame whose time stamp has been reached; the newest
     // becomes `current`. Returns how many were popped.
-    static int TakeDueFrames(VideoDecoder& decoder, int64_t clockTime,
+    static int TakeDueFrames(VideoFrameSource& frames, int64_t clockTime,
                              std::unique_ptr<DecodedSample>* current);
+    // Whether an OpenGL context can be made on this platform (asked once, cached);
+    // `why` says what failed.
+    static bool CanUseGL(std::string* why);
 
     // The letterbox rectangle for `type` in this painter's window (margins included).
     HRESULT ComputeDestRect(const MediaType& type, RECT* rect) const;
 
+    // Called by the GL surface after each repaint that drew a frame.
+    void OnFrameDrawn(double paintMs);
+
 protected:
-    void initializeGL() override;
-    void paintGL() override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
-    // The 16 ms timer: repaints when a frame has become due or a turn is animating.
+    // The 16 ms tick: takes due frames, steps the turn, repaints on a change.
     void OnRepaintTick();
-    bool NeedsRepaint();
-    void DrawFrame(RepaintReport* report);
-    HRESULT UpdateGeometry();
-    HRESULT CopyFrameToTexture();
-    HRESULT DrawQuad();
-    void ReleaseGL();
-    void ReleaseTextures();
+    void RequestRepaint();
+    void DrawSoftware(QPainter& painter);
 
     QWidget* const parentWindow;
     const float windowX;
     const float windowY;
     const float windowWidth;
     const float windowHeight;
+    const Drawing drawing;
     int32_t pendingTurn = 0;
     int32_t angle = 0;
     RECT destRect {};
-    uint32_t frameWidth = 0;
-    uint32_t frameHeight = 0;
-    int32_t defaultStride = 0;
-    uint32_t frameFourCC = 0;
-    VideoDecoder* decoder = nullptr;
-    PlaybackClock* clock = nullptr;
+    VideoFrameSource* frames = nullptr;
+    PresentationClock* clock = nullptr;
     std::unique_ptr<DecodedSample> currentFrame;
-    // The type the geometry and textures were made for; a new one remakes them.
+    uint64_t frameSerial = 0;
+    // The type the geometry was made for; a new one refits the picture.
     std::shared_ptr<MediaType> geometryType;
-    bool textureHoldsCurrentFrame = false;
+    int64_t takenAtTime = 0;   // clock time when the current frame was taken
+    int framesTakenSinceDrawn = 0;
+    uint64_t repaintRequests = 0;
+    bool softwareFormatLogged = false;
     QTimer repaintTimer;
     std::shared_ptr<GLDisplayAdapter> displayAdapter;
+    GLVideoSurface* glSurface = nullptr; // a child widget: Qt deletes it with the painter
     std::function<void(const RepaintReport&)> repaintObserver;
-
-    // GL objects, alive between initializeGL and the context's end.
-    bool glReady = false;
-    std::unique_ptr<QOpenGLShaderProgram> rgbProgram;
-    std::unique_ptr<QOpenGLShaderProgram> nv12Program;
-    QOpenGLBuffer vertexBuffer {QOpenGLBuffer::VertexBuffer};
-    QOpenGLVertexArrayObject vertexArray;
-    GLuint textures[2] = {0, 0}; // RGB32: [0] BGRA; NV12: [0] luma R8, [1] chroma RG8
-    float yuvToRgb[9] = {};
-    float yuvOffset[3] = {};
 };

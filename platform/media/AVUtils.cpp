@@ -61,6 +61,16 @@ YuvColour ChooseYuvColour(const AVFrame& frame)
                            static_cast<AVPixelFormat>(frame.format), frame.height);
 }
 
+LumaWeights MatrixLumaWeights(MFVideoTransferMatrix matrix)
+{
+    switch (matrix) {
+    case MFVideoTransferMatrix_BT709: return {0.2126, 0.0722};
+    case MFVideoTransferMatrix_SMPTE240M: return {0.212, 0.087};
+    case MFVideoTransferMatrix_BT2020_10: return {0.2627, 0.0593};
+    default: return {0.299, 0.114};
+    }
+}
+
 const int* SwsCoefficients(MFVideoTransferMatrix matrix)
 {
     switch (matrix) {

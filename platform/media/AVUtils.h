@@ -74,6 +74,13 @@ YuvColour ChooseYuvColour(AVColorSpace colorspace, AVColorRange range, AVPixelFo
                           int height);
 YuvColour ChooseYuvColour(const AVFrame& frame);
 
+// The luma weights of red and blue that define a matrix (green's is the rest).
+struct LumaWeights {
+    double red;
+    double blue;
+};
+LumaWeights MatrixLumaWeights(MFVideoTransferMatrix matrix);
+
 // swscale's coefficient table for a matrix (for sws_setColorspaceDetails).
 const int* SwsCoefficients(MFVideoTransferMatrix matrix);
 // 1 for full range, 0 for limited (sws_setColorspaceDetails's range arguments).

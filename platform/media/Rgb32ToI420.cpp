@@ -1,5 +1,7 @@
 #include "platform/media/Rgb32ToI420.h"
 
+#include "platform/media/AVUtils.h"
+
 #include <emmintrin.h>
 
 #include <cmath>
@@ -11,20 +13,6 @@ constexpr int32_t kChromaCentre = 128;
 // 2 × 2 sums of chroma carry two more bits.
 constexpr int kChromaShift = kFractionBits + 2;
 
-struct Weights {
-    double kr;
-    double kb;
-};
-
-Weights MatrixWeights(MFVideoTransferMatrix matrix)
-{
-    switch (matrix) {
-    case MFVideoTransferMatrix_BT709: return {0.2126, 0.0722};
-    case MFVideoTransferMatrix_SMPTE240M: return {0.212, 0.087};
-    case MFVideoTransferMatrix_BT2020_10: return {0.2627, 0.0593};
-    default: return {0.299, 0.114};
-    }
-}
 
 int16_t Q15(double value)
 {
@@ -165,21 +153,21 @@ inline void ConvertSixteen(const SimdWeights& w, const uint8_t* a, const uint8_t
 
 Rgb32ToI420Coefficients MakeRgb32ToI420Coefficients(const YuvColour& colour)
 {
-    const Weights k = MatrixWeights(colour.matrix);
-    const double kg = 1.0 - k.kr - k.kb;
+    const LumaWeights k = MatrixLumaWeights(colour.matrix);
+    const double kg = 1.0 - k.red - k.blue;
     const bool full = colour.range == MFNominalRange_0_255;
     const double yScale = full ? 1.0 : 219.0 / 255.0;
     const double cScale = full ? 1.0 : 224.0 / 255.0;
     Rgb32ToI420Coefficients c {};
-    c.y[0] = Q15(yScale * k.kb);
+    c.y[0] = Q15(yScale * k.blue);
     c.y[1] = Q15(yScale * kg);
-    c.y[2] = Q15(yScale * k.kr);
-    const double uDivisor = 2.0 * (1.0 - k.kb);
+    c.y[2] = Q15(yScale * k.red);
+    const double uDivisor = 2.0 * (1.0 - k.blue);
     c.u[0] = Q15(cScale * 0.5);
     c.u[1] = Q15(-cScale * kg / uDivisor);
-    c.u[2] = Q15(-cScale * k.kr / uDivisor);
-    const double vDivisor = 2.0 * (1.0 - k.kr);
-    c.v[0] = Q15(-cScale * k.kb / vDivisor);
+    c.u[2] = Q15(-cScale * k.red / uDivisor);
+    const double vDivisor = 2.0 * (1.0 - k.red);
+    c.v[0] = Q15(-cScale * k.blue / vDivisor);
     c.v[1] = Q15(-cScale * kg / vDivisor);
     c.v[2] = Q15(cScale * 0.5);
     c.yOffset = full ? 0 : 16;

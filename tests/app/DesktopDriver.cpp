@@ -2,6 +2,7 @@
 
 #include "tests/support/TestSupport.h"
 
+#include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
 
@@ -11,6 +12,11 @@
 #include <thread>
 
 namespace desktopdriver {
+
+bool OnRealDisplay()
+{
+    return QGuiApplication::platformName() == "xcb";
+}
 
 int RunWhilePumping(const std::string& command, std::string* output)
 {

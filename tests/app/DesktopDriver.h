@@ -8,6 +8,10 @@
 
 namespace desktopdriver {
 
+// Whether the tests run on a real X display (xcb); on Qt's offscreen platform
+// xdotool has no window to type into or click on.
+bool OnRealDisplay();
+
 // Runs a shell command on another thread while this one handles events;
 // returns its exit status. A modal window still open two seconds after the
 // command ended is a test failure, and is closed so that the test goes on.

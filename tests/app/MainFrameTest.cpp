@@ -32,7 +32,9 @@ protected:
                                                 [this] { ++moves; },
                                             });
         frame->show();
-        ASSERT_TRUE(desktopdriver::FocusWindow("Pivora"));
+        if (desktopdriver::OnRealDisplay()) {
+            ASSERT_TRUE(desktopdriver::FocusWindow("Pivora"));
+        }
     }
 
     std::unique_ptr<MainFrame> frame;

@@ -170,7 +170,9 @@ protected:
         ASSERT_EQ(pivora->Create(), S_OK);
         window = pivora->GetWindow();
         player = pivora->GetPlayer();
-        ASSERT_TRUE(FocusWindow("Pivora"));
+        if (desktopdriver::OnRealDisplay()) {
+            ASSERT_TRUE(FocusWindow("Pivora"));
+        }
     }
     void TearDown() override
     {
@@ -457,6 +459,28 @@ TEST_F(PivoraWindowTest, DropOpensOnlyTheFirstFile)
     Drop({movie, "/no/such/second.mp4", "/no/such/third.mp4"});
     ASSERT_TRUE(PumpEventsUntil([&] { return pivora->GetButton(1)->IsEnabled(); }));
     EXPECT_EQ(player->GetPath(), movie);
+}
+
+// With GL on X, and with QPainter where there is no GL (the offscreen platform).
+TEST_F(PivoraWindowTest, ADroppedMovieShowsItsPictureInThePreview)
+{
+    Drop({SmallMovie()});
+    ASSERT_TRUE(PumpEventsUntil([&] { return player->IsLoaded() && player->GetPainter().GetCurrentFrame() != nullptr; }));
+    PumpEventsFor(std::chrono::milliseconds(100));
+    const QImage shot = window->grab().toImage();
+    // The preview covers 10–310; the 320×240 picture is letterboxed inside its margins.
+    int lit = 0;
+    int looked = 0;
+    for (int y = 60; y < 260; y += 10) {
+        for (int x = 30; x < 290; x += 10) {
+            const QColor c = shot.pixelColor(x, y);
+            lit += c.red() + c.green() + c.blue() > 90 ? 1 : 0;
+            ++looked;
+        }
+    }
+    EXPECT_GT(lit, looked / 3) << "the preview shows no picture (" << (player->GetPainter().UsesGL() ? "GL" : "QPainter")
+                               << ")";
+    Screenshot(player->GetPainter().UsesGL() ? "preview-gl" : "preview-qpainter");
 }
 
 TEST_F(PivoraWindowTest, UnplayableMovieIsReportedAndLeavesTheButtonsOff)

@@ -1,13 +1,18 @@
 #include "platform/media/MediaUtils.h"
 #include "playback/PlaybackClocks.h"
 #include "playback/VideoDecoder.h"
+#include "util/MediaTime.h"
 #include "tests/playback/PlaybackTestSupport.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace playbacktest;
@@ -15,7 +20,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int64_t kTicksPerMs = 10'000;
+constexpr int64_t kTicksPerMs = kTicksPerMillisecond;
 constexpr uint32_t kRampFrameRate = 48000;
 constexpr int32_t kRampPeriod = 30000;
 
@@ -48,23 +53,25 @@ int16_t RampValue(uint64_t frame)
 TEST(SystemClockTest, HoldsItsTimeWhilePausedAndContinuesFromIt)
 {
     auto decoder = LoadedDecoder(VideoOnlyMovie());
-    SystemClock clock(decoder.get());
+    // Wall time moved by hand.
+    uint64_t now = 5000;
+    SystemClock clock(decoder.get(), [&now] { return now; });
     EXPECT_EQ(TimeOf(clock), 0);
 
     ASSERT_EQ(clock.Start(), S_OK);
-    std::this_thread::sleep_for(150ms);
+    now += 150;
     ASSERT_EQ(clock.Pause(), S_OK);
     const int64_t paused = TimeOf(clock);
     EXPECT_GE(paused, 150 * kTicksPerMs);
     EXPECT_EQ(paused % kTicksPerMs, 0);
 
-    std::this_thread::sleep_for(400ms);
+    now += 400;
     EXPECT_EQ(TimeOf(clock), paused) << "a paused clock must not move";
     ASSERT_EQ(clock.Pause(), S_OK); // pausing twice changes nothing
     EXPECT_EQ(TimeOf(clock), paused);
 
     ASSERT_EQ(clock.Start(), S_OK);
-    std::this_thread::sleep_for(100ms);
+    now += 100;
     const int64_t resumed = TimeOf(clock);
     EXPECT_GE(resumed, paused + 100 * kTicksPerMs);
     // It continues from the paused time: the 400 ms spent paused do not count.
@@ -78,14 +85,16 @@ TEST(SystemClockTest, RaisesPlaybackEndedOnceAndStopsAtTheDuration)
     auto decoder = LoadedDecoder(ShortVideoOnlyMovie());
     const int64_t duration = decoder->GetDuration();
     ASSERT_GT(duration, 0);
-    SystemClock clock(decoder.get());
+    uint64_t now = 0;
+    SystemClock clock(decoder.get(), [&now] { return now; });
     EventRecorder recorder;
     recorder.Listen(clock, {PlaybackEnded});
 
     ASSERT_EQ(clock.Start(), S_OK);
-    // The painter reads the time on every repaint; so does this loop.
+    // The painter reads the time at every tick; so does this loop, 16 ms of wall time apart.
     int64_t last = 0;
     ASSERT_TRUE(PumpUntil([&] {
+        now += 16;
         const int64_t time = TimeOf(clock);
         EXPECT_GE(time, last);
         EXPECT_LE(time, duration);
@@ -93,8 +102,9 @@ TEST(SystemClockTest, RaisesPlaybackEndedOnceAndStopsAtTheDuration)
         return recorder.Count(PlaybackEnded) > 0;
     }, 5s));
     EXPECT_EQ(TimeOf(clock), duration);
-    PumpUntil([&] { return TimeOf(clock) != duration; }, 200ms);
+    now += 10'000;
     EXPECT_EQ(TimeOf(clock), duration);
+    PumpFor(50ms); // a second PlaybackEnded would be delivered now
     EXPECT_EQ(recorder.Count(PlaybackEnded), 1);
     decoder->Shutdown();
 }
@@ -131,6 +141,8 @@ TEST(CubebAudioClockTest, FillBufferCarriesLeftoversAcrossCallbacksAndEndsWithSi
     const int seconds = 1;
     auto decoder = LoadedDecoder(RampAudioMovie(seconds));
     ASSERT_TRUE(decoder->HasAudio());
+    // The callback takes only what is queued: let the whole sound be read first.
+    ASSERT_TRUE(PumpUntil([&] { return decoder->IsIdle(); }));
     CubebAudioClock clock(decoder.get(), kRampFrameRate, 2, 2);
 
     const long request = 1024;
@@ -169,6 +181,67 @@ TEST(CubebAudioClockTest, FillBufferCarriesLeftoversAcrossCallbacksAndEndsWithSi
     EXPECT_EQ(clock.FillBuffer(buffer.data(), request), 0);
     EXPECT_EQ(buffer[0], 0);
     decoder->Shutdown();
+}
+
+// Hands out a decoder's sound only while open: a stalled decoder, on demand.
+class GatedSource final : public AudioSampleSource {
+public:
+    explicit GatedSource(AudioSampleSource& source) : source(source) {}
+    AudioTake TryPopAudioSample(std::unique_ptr<DecodedSample>* sample) override
+    {
+        return open.load() ? source.TryPopAudioSample(sample) : AudioTake::Empty;
+    }
+    std::atomic<bool> open {false};
+
+private:
+    AudioSampleSource& source;
+};
+
+TEST(CubebAudioClockTest, FillBufferNeverWaitsAndCountsOnlyTheSoundItWrote)
+{
+    auto decoder = LoadedDecoder(RampAudioMovie(1));
+    ASSERT_TRUE(PumpUntil([&] { return decoder->IsIdle(); }));
+    GatedSource source(*decoder);
+    CubebAudioClock clock(&source, kRampFrameRate, 2, 2);
+    const long request = 1024;
+    std::vector<int16_t> buffer(request * 2, int16_t {77});
+
+    // Nothing ready: the whole buffer is silence, and none of it counts as sound.
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(clock.FillBuffer(buffer.data(), request), request) << "a short answer would end the stream";
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 100ms);
+    EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](int16_t v) { return v == 0; }));
+    EXPECT_EQ(clock.GetSoundFramesWritten(), 0u);
+
+    // Sound again: it starts at its first frame, not where the silence would have been.
+    source.open = true;
+    EXPECT_EQ(clock.FillBuffer(buffer.data(), request), request);
+    EXPECT_EQ(buffer[0], RampValue(0));
+    EXPECT_EQ(buffer[2 * 100], RampValue(100));
+    EXPECT_EQ(clock.GetSoundFramesWritten(), uint64_t {request});
+    decoder->Shutdown();
+}
+
+TEST(SilenceTimelineTest, OnlySoundBeforeThePositionCounts)
+{
+    SilenceTimeline timeline;
+    // Output frames: sound 0–999, silence 1000–1499, sound 1500–1999, silence 2000–2099 and 2100–2199 (one stretch).
+    timeline.Add(1000, 500);
+    timeline.Add(2000, 100);
+    timeline.Add(2100, 100);
+    timeline.Add(2300, 0);
+    const std::pair<uint64_t, uint64_t> cases[] = {
+        {0, 0}, {999, 999}, {1000, 1000}, {1200, 1000}, {1500, 1000}, {1700, 1200},
+        {2000, 1500}, {2150, 1500}, {2200, 1500}, {2500, 1800},
+    };
+    for (const auto& [position, sound] : cases) {
+        EXPECT_EQ(timeline.SoundFramesBefore(position), sound) << position;
+    }
+    // Positions only grow; passed stretches are folded into one count.
+    EXPECT_EQ(timeline.SoundFramesBefore(10'000), 9300u);
+    timeline.Add(10'000, 1000);
+    EXPECT_EQ(timeline.SoundFramesBefore(10'500), 9300u);
+    EXPECT_EQ(timeline.SoundFramesBefore(12'000), 10'300u);
 }
 
 TEST(CubebAudioClockTest, NamesEveryState)
@@ -210,6 +283,7 @@ protected:
 TEST_F(CubebContextTest, AudioClockAdvancesAtRealTimeAndEndsWhenTheSoundDrains)
 {
     auto decoder = LoadedDecoder(AudioVideoMovie(4));
+    FrameTaker taker(*decoder);
     std::unique_ptr<PlaybackClock> clock;
     ASSERT_EQ(CreateCubebAudioClock(decoder.get(), &clock), S_OK);
     ASSERT_NE(clock, nullptr);
@@ -241,6 +315,7 @@ TEST_F(CubebContextTest, AudioClockAdvancesAtRealTimeAndEndsWhenTheSoundDrains)
 TEST_F(CubebContextTest, PausedAudioClockDoesNotAdvance)
 {
     auto decoder = LoadedDecoder(AudioVideoMovie(4));
+    FrameTaker taker(*decoder);
     std::unique_ptr<PlaybackClock> clock;
     ASSERT_EQ(CreateCubebAudioClock(decoder.get(), &clock), S_OK);
     ASSERT_EQ(clock->Start(), S_OK);
@@ -251,6 +326,47 @@ TEST_F(CubebContextTest, PausedAudioClockDoesNotAdvance)
     PumpFor(300ms);
     EXPECT_EQ(TimeOf(*clock), paused);
     clock->Close();
+    decoder->Shutdown();
+}
+
+// The decoder gives no sound for 2 s while the output runs: the output plays
+// silence, the time waits at the sound played, and the window thread (which
+// reads the time at every tick) never stops.
+TEST_F(CubebContextTest, AStalledDecoderStopsTheTimeButNotTheWindowThread)
+{
+    auto decoder = LoadedDecoder(AudioVideoMovie(1));
+    FrameTaker taker(*decoder);
+    GatedSource source(*decoder);
+    CubebAudioClock clock(&source, 48000, 2, 2);
+    ASSERT_EQ(clock.Open(), S_OK);
+    EventRecorder recorder;
+    recorder.Listen(clock, {PlaybackEnded});
+    ASSERT_EQ(clock.Start(), S_OK);
+
+    QTimer ticker;
+    QElapsedTimer sinceTick;
+    qint64 longestGapMs = 0;
+    int ticks = 0;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (sinceTick.isValid()) {
+            longestGapMs = std::max(longestGapMs, sinceTick.elapsed());
+        }
+        sinceTick.start();
+        ++ticks;
+        EXPECT_EQ(TimeOf(clock), 0) << "silence is not playback";
+    });
+    ticker.start(16);
+    // 2 s of output played with nothing to play.
+    ASSERT_TRUE(PumpUntil([&] { return clock.GetSoundFramesWritten() == 0 && ticks >= 120; }, 20s));
+    EXPECT_LT(longestGapMs, 500) << "the window thread stopped";
+    ticker.stop();
+
+    // The decoder catches up: the sound plays from its start, then ends.
+    source.open = true;
+    ASSERT_TRUE(PumpUntil([&] { return TimeOf(clock) >= 300 * kTicksPerMs; }, 5s));
+    ASSERT_TRUE(PumpUntil([&] { return recorder.Count(PlaybackEnded) > 0; }, 10s));
+    EXPECT_NEAR(static_cast<double>(clock.GetSoundFramesWritten()), 48000.0, 1100.0) << "all of the 1 s sound";
+    clock.Close();
     decoder->Shutdown();
 }
 

@@ -5,6 +5,8 @@
 #include "platform/window/WindowMessageHandler.h"
 #include "tests/support/TestSupport.h"
 
+#include <QTimer>
+
 #include <algorithm>
 
 namespace playbacktest {
@@ -95,5 +97,49 @@ std::string SizeChangeMovie()
                                "-pix_fmt yuv420p -output_ts_offset 0.4");
     return testsupport::JoinedFixture("preview_change.ts", {first, second});
 }
+
+std::string LatePicturesMovie()
+{
+    return testsupport::Fixture("preview_late_pictures.ts",
+                                "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=1.5 "
+                                "-f lavfi -i testsrc=size=320x240:rate=25:duration=1 "
+                                "-filter_complex \"[1:v]setpts=PTS+0.5/TB[v]\" -map \"[v]\" -map 0:a "
+                                "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -ac 2 -f mpegts");
+}
+
+std::string SoundFormatChangeMovie()
+{
+    const std::string first = testsupport::Fixture(
+        "preview_sound_48k_stereo.ts",
+        "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=0.5 -ac 2 -c:a mp2 -f mpegts");
+    const std::string second = testsupport::Fixture(
+        "preview_sound_24k_mono.ts", "-f lavfi -i sine=frequency=440:sample_rate=24000:duration=0.5 -ac 1 "
+                                     "-c:a mp2 -output_ts_offset 0.5 -f mpegts");
+    return testsupport::JoinedFixture("preview_sound_change.ts", {first, second});
+}
+
+std::string TaggedColourMovie(const std::string& matrix, const std::string& colourspace, const std::string& range)
+{
+    return testsupport::Fixture("preview_colour_" + colourspace + "_" + range + ".mp4",
+                                "-f lavfi -i color=c=0xC8503C:size=320x240:rate=25:duration=0.4 "
+                                "-vf scale=out_color_matrix=" + matrix + ":out_range=" + range +
+                                    " -c:v libx264 -preset ultrafast -pix_fmt yuv420p -colorspace " + colourspace +
+                                    " -color_range " + range);
+}
+
+struct FrameTaker::Timer {
+    QTimer timer;
+};
+
+FrameTaker::FrameTaker(VideoFrameSource& frames) : timer(std::make_unique<Timer>())
+{
+    QObject::connect(&timer->timer, &QTimer::timeout, [&frames] {
+        while (frames.PopVideoFrame() != nullptr) {
+        }
+    });
+    timer->timer.start(5);
+}
+
+FrameTaker::~FrameTaker() = default;
 
 } // namespace playbacktest

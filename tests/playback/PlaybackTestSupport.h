@@ -4,6 +4,7 @@
 
 #include "platform/window/EventSource.h"
 #include "tests/support/EventLoop.h"
+#include "ui/VideoFrameSource.h"
 
 #include <chrono>
 #include <functional>
@@ -56,5 +57,30 @@ std::string QuadrantMovie();
 
 // 320×240 for 0.4 s, then 160×128 in the same transport stream.
 std::string SizeChangeMovie();
+// A transport stream whose sound starts 0.5 s before its pictures, so that its
+// first frame's time is above 0; 320×240 at 25 fps with 48 kHz stereo, 1.5 s.
+std::string LatePicturesMovie();
+// Sound only: 0.5 s of 48 kHz stereo, then 0.5 s of 24 kHz mono in the same
+// transport stream (MPEG audio layer 2).
+std::string SoundFormatChangeMovie();
+// One colour (200, 80, 60) over the whole 320×240 picture, converted with
+// `matrix` (the scale filter's name, such as "bt2020") and tagged with
+// `colourspace` and `range` (such as "bt2020nc" and "pc"); 0.4 s.
+std::string TaggedColourMovie(const std::string& matrix, const std::string& colourspace, const std::string& range);
+
+// Stands in for the painter where a test plays sound without one: takes every
+// queued frame at each turn of the event loop, so that the decoder (which
+// reads sound in step with the pictures) keeps reading.
+class FrameTaker {
+public:
+    explicit FrameTaker(VideoFrameSource& frames);
+    ~FrameTaker();
+    FrameTaker(const FrameTaker&) = delete;
+    FrameTaker& operator=(const FrameTaker&) = delete;
+
+private:
+    struct Timer;
+    std::unique_ptr<Timer> timer;
+};
 
 } // namespace playbacktest

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -54,8 +55,7 @@ TEST(VideoDecoderTest, VideoOnlyMovieHasNoSound)
     EXPECT_EQ(decoder.GetDuration(), 20'000'000);
 
     // Without a presenter the frames come as RGB32, at most two queued.
-    ASSERT_TRUE(PumpUntil([&] { return decoder.PeekVideoFrame() != nullptr; }));
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(PumpUntil([&] { return decoder.PeekVideoFrame() != nullptr && decoder.IsIdle(); }));
     const DecodedSample* first = decoder.PeekVideoFrame();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->timestamp, 0);
@@ -73,7 +73,7 @@ TEST(VideoDecoderTest, VideoOnlyMovieHasNoSound)
         EXPECT_EQ(frame->timestamp, expected);
         expected += 400'000;
     }
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(PumpUntil([&] { return decoder.IsIdle(); }));
     EXPECT_EQ(decoder.PopVideoFrame(), nullptr) << "the 2 s movie has 50 frames";
     EXPECT_EQ(decoder.Shutdown(), S_OK);
     PumpFor(50ms);
@@ -90,8 +90,7 @@ TEST(VideoDecoderTest, ReadsSoundUntilMoreThanOneSecondIsQueued)
 
     // 32 buffers make exactly one second, which is not enough; the 33rd stops the reading.
     const int64_t limit = 33 * kRampPacketDuration;
-    ASSERT_TRUE(PumpUntil([&] { return QueuedAudio(decoder) >= limit; }));
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(PumpUntil([&] { return QueuedAudio(decoder) >= limit && decoder.IsIdle(); }));
     EXPECT_EQ(QueuedAudio(decoder), limit);
     EXPECT_EQ(decoder.PeekVideoFrame(), nullptr);
 
@@ -99,8 +98,7 @@ TEST(VideoDecoderTest, ReadsSoundUntilMoreThanOneSecondIsQueued)
     auto sample = decoder.PopAudioSample();
     ASSERT_NE(sample, nullptr);
     EXPECT_EQ(sample->timestamp, 0);
-    ASSERT_TRUE(PumpUntil([&] { return QueuedAudio(decoder) == limit; }));
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(PumpUntil([&] { return QueuedAudio(decoder) == limit && decoder.IsIdle(); }));
     EXPECT_EQ(QueuedAudio(decoder), limit);
 
     std::shared_ptr<MediaType> type;
@@ -116,7 +114,7 @@ TEST(VideoDecoderTest, EndOfSoundDeliversEveryQueuedSampleThenNothing)
     auto started = Start(RampAudioMovie(1));
     VideoDecoder& decoder = *started->decoder;
     // Let the decoder reach the end of the stream before anything is taken.
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(PumpUntil([&] { return decoder.IsIdle(); }));
     int64_t total = 0;
     int64_t expectedTime = 0;
     while (auto sample = decoder.PopAudioSample()) {
@@ -153,11 +151,13 @@ TEST(VideoDecoderTest, ShutdownWakesAConsumerWaitingForSound)
     // an empty queue of a stream that has not ended; Shutdown must wake it.
     auto started = Start(RampAudioMovie(3));
     VideoDecoder& decoder = *started->decoder;
+    std::atomic<int> taken {0};
     std::thread consumer([&] {
         while (decoder.PopAudioSample() != nullptr) {
+            ++taken;
         }
     });
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(PumpUntil([&] { return taken.load() > 0; }));
     decoder.Shutdown();
     consumer.join(); // hangs if the waiting consumer is never woken
 }
@@ -209,6 +209,66 @@ TEST(VideoDecoderTest, ATypeChangeReachesTheConsumerWithTheFrame)
     }
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(frames.back()->mediaType, frames[10]->mediaType);
+    decoder.Shutdown();
+}
+
+// The sound of a movie is read in step with its pictures: while nobody takes
+// a frame, neither queue grows past its limit, and what is read of the sound
+// ends close to the newest frame.
+TEST(VideoDecoderTest, QueuesStayWithinTheirLimitsWhenNothingIsTaken)
+{
+    auto started = Start(AudioVideoMovie(4));
+    VideoDecoder& decoder = *started->decoder;
+    ASSERT_TRUE(PumpUntil([&] { return decoder.IsIdle(); }));
+    const size_t frames = decoder.GetQueuedVideoFrames();
+    EXPECT_GE(frames, VideoDecoder::kMaxQueuedVideoFrames);
+    EXPECT_LE(frames, VideoDecoder::kMaxQueuedVideoFramesWithSound);
+    // 25 fps: the frames span at least the read-ahead for sound (one more frame made it so).
+    EXPECT_GE(int64_t(frames - 1) * 400'000, VideoDecoder::kVideoReadAheadWithSound100ns);
+    const int64_t newestFrame = int64_t(frames - 1) * 400'000;
+    // AAC frames are 1024 samples (about 21 ms): the last one read may reach that far beyond the lead.
+    EXPECT_LE(QueuedAudio(decoder), newestFrame + VideoDecoder::kAudioLeadOverVideo100ns + 220'000);
+    EXPECT_GE(QueuedAudio(decoder), newestFrame);
+
+    // Taking frames lets both go on, sound still in step.
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(PumpUntil([&] { return decoder.PeekVideoFrame() != nullptr; }));
+        decoder.PopVideoFrame();
+    }
+    ASSERT_TRUE(PumpUntil([&] { return decoder.IsIdle(); }));
+    EXPECT_LE(decoder.GetQueuedVideoFrames(), VideoDecoder::kMaxQueuedVideoFramesWithSound);
+    EXPECT_GT(QueuedAudio(decoder), 20 * 400'000) << "sound was read on as frames were taken";
+    decoder.Shutdown();
+}
+
+// Sound that changes from 48 kHz stereo to 24 kHz mono part-way reaches the
+// consumer in the opening format, with its length kept.
+TEST(VideoDecoderTest, SoundOfAChangedFormatIsConvertedToTheOpeningOne)
+{
+    auto started = Start(SoundFormatChangeMovie());
+    VideoDecoder& decoder = *started->decoder;
+    ASSERT_EQ(started->events.Events(), std::vector<int32_t>{DecoderLoaded});
+    std::shared_ptr<MediaType> opening;
+    ASSERT_EQ(decoder.GetAudioMediaType(&opening), S_OK);
+    ASSERT_EQ(MFGetAttributeUINT32(*opening, MF_MT_AUDIO_SAMPLES_PER_SECOND, 0), 48000u);
+    ASSERT_EQ(MFGetAttributeUINT32(*opening, MF_MT_AUDIO_NUM_CHANNELS, 0), 2u);
+
+    uint64_t frames = 0;
+    int64_t lastTime = -1;
+    while (auto sample = decoder.PopAudioSample()) {
+        ASSERT_NE(sample->mediaType, nullptr);
+        EXPECT_EQ(MFGetAttributeUINT32(*sample->mediaType, MF_MT_AUDIO_SAMPLES_PER_SECOND, 0), 48000u);
+        EXPECT_EQ(MFGetAttributeUINT32(*sample->mediaType, MF_MT_AUDIO_NUM_CHANNELS, 0), 2u);
+        EXPECT_EQ(sample->streamFlags & MF_SOURCE_READERF_CURRENTMEDIATYPECHANGED, 0u);
+        EXPECT_GT(sample->timestamp, lastTime);
+        lastTime = sample->timestamp;
+        std::shared_ptr<MediaBuffer> buffer;
+        ASSERT_EQ(sample->sample->ConvertToContiguousBuffer(&buffer), S_OK);
+        frames += buffer->GetCurrentLength() / 4;
+    }
+    // One second in all at 48 kHz (the converter holds back a few samples at the end).
+    EXPECT_NEAR(static_cast<double>(frames), 48000.0, 1200.0);
+    EXPECT_GT(lastTime, 5'000'000) << "the second part was played too";
     decoder.Shutdown();
 }
 

@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -20,6 +23,38 @@ using namespace std::chrono_literals;
 namespace {
 
 const std::initializer_list<int32_t> kPlayerEvents = {PlayerFailed, PlayerLoaded, PlayerPlaying, PlayerPaused};
+
+// A player in the main window whose painter is ready (its GL context made, where it uses GL).
+std::unique_ptr<VideoPlayer> MakePlayer(VideoPainter::Drawing drawing = VideoPainter::Drawing::Automatic)
+{
+    auto player = std::make_unique<VideoPlayer>(g_hwndMain, 0.0f, 0.0f, 301.0f, 301.0f, drawing);
+    EXPECT_EQ(player->GetPainter().Create(), S_OK);
+    std::shared_ptr<DisplayAdapter> adapter;
+    EXPECT_EQ(player->GetPainter().GetDisplayAdapter(&adapter), S_OK);
+    if (player->GetPainter().UsesGL()) {
+        EXPECT_TRUE(PumpUntil([&] { return adapter->CanConvertFormat(MakeFourCC('N', 'V', '1', '2')); }));
+    }
+    return player;
+}
+
+// Waits without running the event loop (so that posted events stay queued),
+// taking the player's frames as its painter would.
+bool WaitWithoutEvents(VideoPlayer& player, const std::function<bool()>& done,
+                       std::chrono::milliseconds timeout = 10s)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        if (player.GetDecoder() != nullptr) {
+            while (player.GetDecoder()->PopVideoFrame() != nullptr) {
+            }
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
 
 class VideoPlayerTest : public ::testing::Test {
 protected:
@@ -32,11 +67,7 @@ protected:
         }
         // The checks that need sound output want a real-time server.
         soundAvailable = g_cubebContext != nullptr && std::string(cubeb_get_backend_id(g_cubebContext)) == "pulse";
-        player = std::make_unique<VideoPlayer>(g_hwndMain, 0.0f, 0.0f, 301.0f, 301.0f);
-        ASSERT_EQ(player->GetPainter().Create(), S_OK);
-        std::shared_ptr<DisplayAdapter> adapter;
-        ASSERT_EQ(player->GetPainter().GetDisplayAdapter(&adapter), S_OK);
-        ASSERT_TRUE(PumpUntil([&] { return adapter->CanConvertFormat(MakeFourCC('N', 'V', '1', '2')); }));
+        player = MakePlayer();
         events.Listen(*player, kPlayerEvents);
     }
     void TearDown() override
@@ -250,7 +281,13 @@ TEST_F(VideoPlayerTest, EndEventOfAReplacedClockIsDropped)
     ASSERT_EQ(player->Open(AudioVideoMovie(1)), S_OK);
     ASSERT_TRUE(WaitForEvents(2));
     // The sound drains while the event loop does not run: its PlaybackEnded waits in the queue.
-    std::this_thread::sleep_for(2500ms);
+    PlaybackClock* clock = player->GetClock();
+    ASSERT_TRUE(WaitWithoutEvents(*player, [&] {
+        int64_t time = 0;
+        return SUCCEEDED(clock->GetTime(&time)) && time >= player->GetDecoder()->GetDuration() - 300'000;
+    }));
+    // The end of the sound (the output drains a moment after its last frame) is then posted.
+    std::this_thread::sleep_for(500ms);
     events.Clear();
     ASSERT_EQ(player->Open(VideoOnlyMovie()), S_OK);
 
@@ -266,8 +303,8 @@ TEST_F(VideoPlayerTest, FailureEventOfAReplacedDecoderIsDropped)
     const std::string broken = folder.File("broken.mp4");
     std::ofstream(broken) << "this is not a movie";
     ASSERT_EQ(player->Open(broken), S_OK);
-    // The failure is posted while the event loop does not run.
-    std::this_thread::sleep_for(500ms);
+    // The failure is posted while the event loop does not run; the decode thread then ends.
+    ASSERT_TRUE(WaitWithoutEvents(*player, [&] { return player->GetDecoder()->IsIdle(); }));
     ASSERT_EQ(player->Open(VideoOnlyMovie()), S_OK);
 
     ASSERT_TRUE(WaitForEvents(2));
@@ -275,6 +312,141 @@ TEST_F(VideoPlayerTest, FailureEventOfAReplacedDecoderIsDropped)
     EXPECT_EQ(events.Events(), (Events {PlayerLoaded, PlayerPlaying}));
     EXPECT_TRUE(player->IsLoaded());
     EXPECT_EQ(player->GetPath(), VideoOnlyMovie());
+}
+
+// The turn buttons and keys work while a movie loads: the turn is counted in
+// the rotation once, and the picture settles on exactly the rotation a save uses.
+TEST_F(VideoPlayerTest, TurnWhileLoadingSettlesOnTheRotation)
+{
+    ASSERT_EQ(player->Open(VideoOnlyMovie()), S_OK);
+    player->RotateClockwise();
+    ASSERT_TRUE(WaitForEvents(2));
+    EXPECT_EQ(player->GetRotation(), 1);
+    ASSERT_TRUE(PumpUntil([&] { return player->GetPainter().GetPendingTurn() == 0; }));
+    EXPECT_EQ(player->GetPainter().GetAngle(), 90);
+
+    // Two the other way while it plays: a quarter anti-clockwise of upright.
+    player->RotateAntiClockwise();
+    player->RotateAntiClockwise();
+    ASSERT_TRUE(PumpUntil([&] { return player->GetPainter().GetPendingTurn() == 0; }));
+    EXPECT_EQ(player->GetRotation(), 3);
+    EXPECT_EQ(player->GetPainter().GetAngle(), -90);
+}
+
+TEST_F(VideoPlayerTest, TurnDuringTheEndOfMovieReloadSettlesOnTheRotation)
+{
+    ASSERT_EQ(player->Open(ShortVideoOnlyMovie()), S_OK);
+    ASSERT_TRUE(WaitForEvents(2));
+    player->RotateClockwise();
+    // At the end the player pauses and reloads: turn right then, before the reload has loaded.
+    player->AddListener(PlayerPaused, [&] {
+        if (!player->IsLoaded() || player->GetClock() == nullptr) {
+            player->RotateClockwise();
+        }
+    });
+    ASSERT_TRUE(WaitForEvents(4));
+    EXPECT_EQ(events.Events(), (Events {PlayerLoaded, PlayerPlaying, PlayerPaused, PlayerLoaded}));
+    EXPECT_EQ(player->GetRotation(), 2);
+    ASSERT_TRUE(PumpUntil([&] { return player->GetPainter().GetPendingTurn() == 0; }));
+    EXPECT_EQ(player->GetPainter().GetAngle(), player->GetRotation() * 90);
+}
+
+// A movie whose pictures start after its sound (common in transport streams):
+// reloaded paused at the end, it shows its first frame, not black.
+TEST_F(VideoPlayerTest, FirstPictureShowsAfterTheReloadWhenItStartsLate)
+{
+    ASSERT_EQ(player->Open(LatePicturesMovie()), S_OK);
+    ASSERT_TRUE(WaitForEvents(4, 20s));
+    EXPECT_EQ(events.Events(), (Events {PlayerLoaded, PlayerPlaying, PlayerPaused, PlayerLoaded}));
+    EXPECT_TRUE(player->IsPaused());
+    ASSERT_TRUE(PumpUntil([&] { return player->GetPainter().GetCurrentFrame() != nullptr; }));
+    EXPECT_NEAR(static_cast<double>(player->GetPainter().GetCurrentFrame()->timestamp), 5'000'000.0, 200'000.0);
+    PumpFor(50ms);
+    const QImage picture = player->GetPainter().GrabPicture();
+    const QColor centre = picture.pixelColor(150, 150);
+    EXPECT_GT(centre.red() + centre.green() + centre.blue(), 60) << "the preview is black";
+}
+
+// Nothing new to show (paused, sound only, turn done): no repaints.
+TEST_F(VideoPlayerTest, RepaintsOnlyWhenSomethingChanges)
+{
+    ASSERT_EQ(player->Open(RampAudioMovie(3)), S_OK);
+    ASSERT_TRUE(WaitForEvents(2));
+    PumpFor(100ms);
+    uint64_t before = player->GetPainter().GetRepaintRequests();
+    PumpFor(300ms);
+    EXPECT_EQ(player->GetPainter().GetRepaintRequests(), before) << "a movie without pictures";
+
+    // A turn with nothing to draw animates and then stops.
+    player->RotateClockwise();
+    ASSERT_TRUE(PumpUntil([&] { return player->GetPainter().GetPendingTurn() == 0; }));
+    before = player->GetPainter().GetRepaintRequests();
+    PumpFor(200ms);
+    EXPECT_EQ(player->GetPainter().GetRepaintRequests(), before) << "after the turn";
+
+    // Paused on a picture.
+    ASSERT_EQ(player->Open(VideoOnlyMovie()), S_OK);
+    ASSERT_TRUE(PumpUntil([&] { return player->IsLoaded() && !player->IsPaused(); }));
+    ASSERT_EQ(player->Pause(), S_OK);
+    PumpFor(100ms);
+    before = player->GetPainter().GetRepaintRequests();
+    PumpFor(300ms);
+    EXPECT_EQ(player->GetPainter().GetRepaintRequests(), before) << "paused";
+}
+
+// A hidden (or minimised) preview still takes its frames when they are due:
+// the queues stay within their limits and the sound and its clock play on.
+TEST_F(VideoPlayerTest, HiddenPreviewKeepsQueuesBoundedAndTheClockRight)
+{
+    if (!soundAvailable) {
+        GTEST_SKIP() << "no sound server reachable (run pivora_start_services)";
+    }
+    ASSERT_EQ(player->Open(AudioVideoMovie(4)), S_OK);
+    ASSERT_TRUE(WaitForEvents(2));
+    g_hwndMain->hide();
+    const auto wallStart = std::chrono::steady_clock::now();
+    int64_t time = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        VideoDecoder* decoder = player->GetDecoder();
+        EXPECT_LE(decoder->GetQueuedVideoFrames(), VideoDecoder::kMaxQueuedVideoFramesWithSound);
+        EXPECT_LE(decoder->GetBufferedAudioDuration(), VideoDecoder::kAudioReadAhead100ns + 300'000);
+        return SUCCEEDED(player->GetClock()->GetTime(&time)) && time >= 25'000'000;
+    }));
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    EXPECT_GT(wall, 2.0) << "the clock ran ahead of real time";
+    const DecodedSample* frame = player->GetPainter().GetCurrentFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_NEAR(static_cast<double>(frame->timestamp), static_cast<double>(time), 1'000'000.0)
+        << "frames are taken while hidden";
+    g_hwndMain->show();
+}
+
+// Players made and destroyed again and again, with GL and with QPainter, each
+// playing a movie with sound when destroyed.
+TEST(VideoPlayerLifetimeTest, CreatingAndDestroyingRepeatedlyLeavesNothingBehind)
+{
+    EnsureMainWindow();
+    g_hwndMain->show();
+    if (cubeb_init(&g_cubebContext, "Pivora", nullptr) != CUBEB_OK) {
+        g_cubebContext = nullptr;
+    }
+    for (int round = 0; round < 3; ++round) {
+        for (VideoPainter::Drawing drawing : {VideoPainter::Drawing::Automatic, VideoPainter::Drawing::SoftwareOnly}) {
+            auto player = MakePlayer(drawing);
+            EventRecorder events;
+            events.Listen(*player, kPlayerEvents);
+            ASSERT_EQ(player->Open(AudioVideoMovie(1)), S_OK);
+            ASSERT_TRUE(PumpUntil([&] { return events.Count(PlayerPlaying) > 0; }));
+            ASSERT_TRUE(PumpUntil([&] { return player->GetPainter().GetCurrentFrame() != nullptr; }));
+            player->Shutdown();
+            player.reset();
+        }
+    }
+    PumpFor(50ms);
+    if (g_cubebContext != nullptr) {
+        cubeb_destroy(g_cubebContext);
+        g_cubebContext = nullptr;
+    }
 }
 
 } // namespace

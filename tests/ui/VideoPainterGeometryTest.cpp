@@ -1,14 +1,18 @@
 #include "ui/VideoPainter.h"
 
 #include "platform/media/MediaGuids.h"
-#include "playback/VideoDecoder.h"
+#include "platform/media/Rgb32ToI420.h"
 #include "tests/playback/PlaybackTestSupport.h"
 #include "ui/D2DManager.h"
+#include "ui/GLVideoSurface.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
+#include <optional>
 
 using namespace playbacktest;
 
@@ -103,13 +107,16 @@ TEST_F(VideoPainterGeometryTest, PendingTurnAnimatesFiveDegreesPerStep)
     EXPECT_EQ(angle, -90);
 }
 
-TEST_F(VideoPainterGeometryTest, ResetDrawsAtTheRotationAtOnceAndKeepsThePendingTurn)
+// A turn made while the movie loads is already counted in the rotation: the
+// picture settles on the rotation, not a quarter beyond it.
+TEST_F(VideoPainterGeometryTest, ResetSettlesOnTheRotationWithThePendingTurnStillToRun)
 {
     VideoPainter painter(nullptr, 0.0f, 0.0f, 301.0f, 301.0f);
     painter.AddPendingTurn(90);
     ASSERT_EQ(painter.Reset(nullptr, nullptr, 3), S_OK);
-    EXPECT_EQ(painter.GetAngle(), 270);
+    EXPECT_EQ(painter.GetAngle(), 180);
     EXPECT_EQ(painter.GetPendingTurn(), 90);
+    EXPECT_EQ(painter.GetAngle() + painter.GetPendingTurn(), 270);
     EXPECT_FALSE(painter.IsRepaintTimerActive()) << "no decoder, no repaint timer";
     painter.ClearPendingTurn();
     EXPECT_EQ(painter.GetAngle(), 0);
@@ -147,12 +154,37 @@ TEST_F(VideoPainterGeometryTest, QuadTurnsClockwiseAboutTheWindowCentre)
     EXPECT_EQ(vertices[5].y, 229.0f);
 }
 
-// Frames of a real 25 fps movie are stamped 0, 40, 80 ms, ...
+// Frames queued in presentation order, as a decoder's queue holds them.
+class FrameQueue final : public VideoFrameSource {
+public:
+    // Frames of a 25 fps movie: stamped 0, 40, 80 ms, ...
+    explicit FrameQueue(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            auto frame = std::make_unique<DecodedSample>();
+            frame->timestamp = int64_t {i} * 400'000;
+            frames.push_back(std::move(frame));
+        }
+    }
+    const DecodedSample* PeekVideoFrame() override { return frames.empty() ? nullptr : frames.front().get(); }
+    std::unique_ptr<DecodedSample> PopVideoFrame() override
+    {
+        if (frames.empty()) {
+            return nullptr;
+        }
+        auto frame = std::move(frames.front());
+        frames.pop_front();
+        return frame;
+    }
+    size_t GetQueuedVideoFrames() const { return frames.size(); }
+
+private:
+    std::deque<std::unique_ptr<DecodedSample>> frames;
+};
+
 TEST_F(VideoPainterGeometryTest, TakesEveryDueFrameAndKeepsTheNewest)
 {
-    VideoDecoder decoder(VideoOnlyMovie(), nullptr);
-    ASSERT_EQ(decoder.Start(), S_OK);
-    ASSERT_TRUE(PumpUntil([&] { return decoder.GetQueuedVideoFrames() == 2; }));
+    FrameQueue decoder(50);
     std::unique_ptr<DecodedSample> current;
 
     // A clock one unit before the first frame takes nothing; equal takes it.
@@ -163,19 +195,81 @@ TEST_F(VideoPainterGeometryTest, TakesEveryDueFrameAndKeepsTheNewest)
     EXPECT_EQ(current->timestamp, 0);
 
     // At 50 ms the 40 ms frame is shown and the 80 ms frame stays queued.
-    ASSERT_TRUE(PumpUntil([&] { return decoder.GetQueuedVideoFrames() == 2; }));
     EXPECT_EQ(VideoPainter::TakeDueFrames(decoder, 500'000, &current), 1);
     EXPECT_EQ(current->timestamp, 400'000);
-    ASSERT_TRUE(PumpUntil([&] { return decoder.GetQueuedVideoFrames() == 2; }));
     EXPECT_EQ(decoder.PeekVideoFrame()->timestamp, 800'000);
 
     // Late by three frames: all due frames go, only the newest is kept.
     EXPECT_EQ(VideoPainter::TakeDueFrames(decoder, 1'300'000, &current), 2);
     EXPECT_EQ(current->timestamp, 1'200'000);
-    ASSERT_TRUE(PumpUntil([&] { return decoder.GetQueuedVideoFrames() == 2; }));
     EXPECT_EQ(VideoPainter::TakeDueFrames(decoder, 1'599'999, &current), 0);
     EXPECT_EQ(current->timestamp, 1'200'000);
-    decoder.Shutdown();
+    EXPECT_EQ(decoder.GetQueuedVideoFrames(), 46u);
+}
+
+// The shader's YUV → RGB for each matrix and range undoes the save path's
+// RGB → YUV (the same colour rule both ways), so the preview shows what is saved.
+TEST_F(VideoPainterGeometryTest, ShaderColourUndoesTheSavePathsConversionForEveryMatrixAndRange)
+{
+    const MFVideoTransferMatrix matrices[] = {MFVideoTransferMatrix_BT601, MFVideoTransferMatrix_BT709,
+                                              MFVideoTransferMatrix_SMPTE240M, MFVideoTransferMatrix_BT2020_10};
+    const MFNominalRange ranges[] = {MFNominalRange_16_235, MFNominalRange_0_255};
+    const uint8_t colours[][3] = {{200, 80, 60}, {20, 220, 90}, {30, 40, 250}, {255, 255, 255}, {0, 0, 0}};
+    for (MFVideoTransferMatrix matrix : matrices) {
+        for (MFNominalRange range : ranges) {
+            const Rgb32ToI420Coefficients forward = MakeRgb32ToI420Coefficients(matrix, range);
+            float back[9];
+            float offset[3];
+            GLVideoSurface::YuvToRgb(YuvColour {matrix, range}, back, offset);
+            for (const auto& rgb : colours) {
+                // One 2 × 2 block of the colour, in BGRA.
+                uint8_t pixels[16];
+                for (int i = 0; i < 4; ++i) {
+                    pixels[4 * i] = rgb[2];
+                    pixels[4 * i + 1] = rgb[1];
+                    pixels[4 * i + 2] = rgb[0];
+                    pixels[4 * i + 3] = 255;
+                }
+                uint8_t y[4], u = 0, v = 0;
+                ConvertRgb32ToI420Reference(forward, pixels, 8, 2, 2, y, 2, &u, 1, &v, 1);
+                const float yuv[3] = {y[0] / 255.0f - offset[0], u / 255.0f - offset[1], v / 255.0f - offset[2]};
+                for (int c = 0; c < 3; ++c) {
+                    const float value = back[3 * c] * yuv[0] + back[3 * c + 1] * yuv[1] + back[3 * c + 2] * yuv[2];
+                    EXPECT_NEAR(std::clamp(value, 0.0f, 1.0f) * 255.0f, rgb[c], 3.0f)
+                        << "matrix " << matrix << " range " << range << " channel " << c;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(VideoPainterGeometryTest, UntaggedFramesFollowTheColourRule)
+{
+    struct Case {
+        uint32_t height;
+        std::optional<uint32_t> matrix;
+        std::optional<uint32_t> range;
+        YuvColour expected;
+    };
+    const Case cases[] = {
+        {480, {}, {}, {MFVideoTransferMatrix_BT601, MFNominalRange_16_235}},
+        {720, {}, {}, {MFVideoTransferMatrix_BT709, MFNominalRange_16_235}},
+        {480, MFVideoTransferMatrix_BT2020_10, MFNominalRange_0_255,
+         {MFVideoTransferMatrix_BT2020_10, MFNominalRange_0_255}},
+        {1080, MFVideoTransferMatrix_SMPTE240M, {}, {MFVideoTransferMatrix_SMPTE240M, MFNominalRange_16_235}},
+    };
+    for (const Case& c : cases) {
+        MediaType type;
+        if (c.matrix) {
+            type.SetUINT32(MF_MT_YUV_MATRIX, *c.matrix);
+        }
+        if (c.range) {
+            type.SetUINT32(MF_MT_VIDEO_NOMINAL_RANGE, *c.range);
+        }
+        const YuvColour colour = GLVideoSurface::ColourOf(type, c.height);
+        EXPECT_EQ(colour.matrix, c.expected.matrix) << c.height;
+        EXPECT_EQ(colour.range, c.expected.range) << c.height;
+    }
 }
 
 } // namespace

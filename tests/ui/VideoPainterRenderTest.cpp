@@ -1,5 +1,6 @@
-// Real renders under X: a frame with four coloured quadrants is decoded, drawn
-// by the painter at each rotation and read back from the framebuffer.
+// Real renders: a frame with four coloured quadrants is decoded, drawn by the
+// painter at each rotation and read back, through GL (NV12 and RGB32 frames,
+// under X) and through QPainter (RGB32 frames; also where no GL exists).
 
 #include "ui/VideoPainter.h"
 
@@ -48,18 +49,44 @@ std::string Describe(const QColor& c)
     return "(" + std::to_string(c.red()) + ", " + std::to_string(c.green()) + ", " + std::to_string(c.blue()) + ")";
 }
 
-class VideoPainterRenderTest : public ::testing::TestWithParam<bool> {
+enum class Path { GLNV12, GLRGB32, Software };
+
+std::string PathName(Path path)
+{
+    switch (path) {
+    case Path::GLNV12: return "NV12";
+    case Path::GLRGB32: return "RGB32";
+    default: return "Software";
+    }
+}
+
+constexpr uint32_t kNv12 = MakeFourCC('N', 'V', '1', '2');
+
+// A painter of the given kind, shown, with its GL context (if any) ready.
+std::unique_ptr<VideoPainter> MakePainter(VideoPainter::Drawing drawing, std::shared_ptr<DisplayAdapter>* adapter)
+{
+    auto painter = std::make_unique<VideoPainter>(nullptr, 0.0f, 0.0f, kWindowSize, kWindowSize, drawing);
+    EXPECT_EQ(painter->Create(), S_OK);
+    EXPECT_EQ(painter->GetDisplayAdapter(adapter), S_OK);
+    if (painter->UsesGL()) {
+        EXPECT_TRUE(PumpUntil([&] { return (*adapter)->CanConvertFormat(kNv12); })) << "the GL context never came";
+    }
+    return painter;
+}
+
+class VideoPainterRenderTest : public ::testing::TestWithParam<Path> {
 protected:
     void SetUp() override
     {
         EnsureMainWindow();
         SetDesktopDpi(96.0f, 96.0f);
-        painter = std::make_unique<VideoPainter>(nullptr, 0.0f, 0.0f, kWindowSize, kWindowSize);
-        ASSERT_EQ(painter->Create(), S_OK);
-        ASSERT_EQ(painter->GetDisplayAdapter(&adapter), S_OK);
-        const uint32_t nv12 = MakeFourCC('N', 'V', '1', '2');
-        ASSERT_TRUE(PumpUntil([&] { return adapter->CanConvertFormat(nv12); }))
-            << "the GL context never came (is the display an X server?)";
+        const bool gl = GetParam() != Path::Software;
+        if (gl && !VideoPainter::CanUseGL(nullptr)) {
+            GTEST_SKIP() << "no OpenGL on this platform";
+        }
+        painter = MakePainter(gl ? VideoPainter::Drawing::Automatic : VideoPainter::Drawing::SoftwareOnly, &adapter);
+        ASSERT_EQ(painter->UsesGL(), gl);
+        EXPECT_EQ(adapter->CanConvertFormat(kNv12), gl);
         EXPECT_FALSE(adapter->CanConvertFormat(MakeFourCC('Y', 'U', 'Y', '2')));
     }
     void TearDown() override
@@ -73,18 +100,25 @@ protected:
     // The painter shows the first frame of a fresh decoder at `rotation`.
     QImage Render(int32_t rotation, GUID* subtype)
     {
-        VideoDecoder decoder(QuadrantMovie(), GetParam() ? adapter : nullptr);
+        return RenderMovie(QuadrantMovie(), rotation, subtype);
+    }
+    QImage RenderMovie(const std::string& movie, int32_t rotation, GUID* subtype)
+    {
+        VideoDecoder decoder(movie, Adapter());
         EXPECT_EQ(decoder.Start(), S_OK);
         EXPECT_TRUE(PumpUntil([&] { return decoder.PeekVideoFrame() != nullptr; }));
         decoder.PeekVideoFrame()->mediaType->GetGUID(MF_MT_SUBTYPE, subtype);
         SystemClock clock(&decoder); // paused at 0: the first frame is due
         painter->Reset(&decoder, &clock, rotation);
-        QImage image = painter->grabFramebuffer();
+        QImage image = painter->GrabPicture();
         EXPECT_NE(painter->GetCurrentFrame(), nullptr);
         painter->Reset(nullptr, nullptr, 0);
         decoder.Shutdown();
         return image;
     }
+
+    // The presenter the decoder asks: the painter's where it takes NV12.
+    std::shared_ptr<DisplayAdapter> Adapter() const { return GetParam() == Path::GLNV12 ? adapter : nullptr; }
 
     std::unique_ptr<VideoPainter> painter;
     std::shared_ptr<DisplayAdapter> adapter;
@@ -92,7 +126,7 @@ protected:
 
 TEST_P(VideoPainterRenderTest, QuadrantsLandWhereEachRotationPutsThem)
 {
-    const bool nv12 = GetParam();
+    const bool nv12 = GetParam() == Path::GLNV12;
     // 320×240 letterboxed in the 301-pixel window with 10-pixel margins.
     const float left = 10.0f, top = 45.0f, right = 291.0f, bottom = 255.0f;
     const float centre = kWindowSize * 0.5f;
@@ -124,12 +158,12 @@ TEST_P(VideoPainterRenderTest, QuadrantsLandWhereEachRotationPutsThem)
 
 TEST_P(VideoPainterRenderTest, PictureSurvivesANewGLContext)
 {
-    VideoDecoder decoder(QuadrantMovie(), GetParam() ? adapter : nullptr);
+    VideoDecoder decoder(QuadrantMovie(), Adapter());
     ASSERT_EQ(decoder.Start(), S_OK);
     ASSERT_TRUE(PumpUntil([&] { return decoder.PeekVideoFrame() != nullptr; }));
     SystemClock clock(&decoder);
     painter->Reset(&decoder, &clock, 0);
-    EXPECT_TRUE(Near(painter->grabFramebuffer().pixelColor(80, 97), QColor(255, 0, 0)));
+    EXPECT_TRUE(Near(painter->GrabPicture().pixelColor(80, 97), QColor(255, 0, 0)));
 
     // Moving the widget into another window replaces its GL context: the old
     // objects are released and the frame on show is uploaded again in the new one.
@@ -139,8 +173,8 @@ TEST_P(VideoPainterRenderTest, PictureSurvivesANewGLContext)
     painter->move(0, 0);
     painter->show();
     host.show();
-    ASSERT_TRUE(PumpUntil([&] { return painter->isValid() && adapter->CanConvertFormat(MakeFourCC('N', 'V', '1', '2')); }));
-    const QImage image = painter->grabFramebuffer();
+    ASSERT_TRUE(PumpUntil([&] { return !painter->UsesGL() || adapter->CanConvertFormat(kNv12); }));
+    const QImage image = painter->GrabPicture();
     EXPECT_TRUE(Near(image.pixelColor(80, 97), QColor(255, 0, 0))) << Describe(image.pixelColor(80, 97));
     EXPECT_TRUE(Near(image.pixelColor(220, 200), QColor(255, 255, 255))) << Describe(image.pixelColor(220, 200));
     painter->Reset(nullptr, nullptr, 0);
@@ -154,12 +188,12 @@ TEST_P(VideoPainterRenderTest, APictureSizeChangeRefitsThePicture)
     const std::string joined = SizeChangeMovie();
     ASSERT_FALSE(joined.empty());
 
-    VideoDecoder decoder(joined, GetParam() ? adapter : nullptr);
+    VideoDecoder decoder(joined, Adapter());
     ASSERT_EQ(decoder.Start(), S_OK);
     ASSERT_TRUE(PumpUntil([&] { return decoder.PeekVideoFrame() != nullptr; }));
     SystemClock clock(&decoder);
     painter->Reset(&decoder, &clock, 0);
-    painter->grabFramebuffer();
+    painter->GrabPicture();
     RECT rect = painter->GetDestRect();
     EXPECT_EQ(rect.top, 45);
     EXPECT_EQ(rect.bottom, 255);
@@ -169,7 +203,7 @@ TEST_P(VideoPainterRenderTest, APictureSizeChangeRefitsThePicture)
         const DecodedSample* frame = painter->GetCurrentFrame();
         return frame != nullptr && frame->timestamp >= 4'000'000;
     }));
-    const QImage image = painter->grabFramebuffer();
+    const QImage image = painter->GrabPicture();
     rect = painter->GetDestRect();
     EXPECT_EQ(rect.left, 10);
     EXPECT_EQ(rect.top, 38);
@@ -181,18 +215,70 @@ TEST_P(VideoPainterRenderTest, APictureSizeChangeRefitsThePicture)
     decoder.Shutdown();
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, VideoPainterRenderTest, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "NV12" : "RGB32"; });
+// The frame's own colour tags decide the conversion (the same rule as the
+// save path's), so each movie shows the colour it was made from.
+TEST_P(VideoPainterRenderTest, TaggedMatricesAndRangesShowTheSourceColour)
+{
+    struct Case {
+        const char* matrix;
+        const char* colourspace;
+        const char* range;
+    };
+    const Case cases[] = {
+        {"bt2020", "bt2020nc", "tv"}, {"bt2020", "bt2020nc", "pc"}, {"smpte240m", "smpte240m", "tv"},
+        {"bt709", "bt709", "pc"},     {"bt601", "smpte170m", "tv"},
+    };
+    const QColor source(200, 80, 60);
+    for (const Case& c : cases) {
+        GUID subtype {};
+        const QImage image = RenderMovie(TaggedColourMovie(c.matrix, c.colourspace, c.range), 0, &subtype);
+        const QColor seen = image.pixelColor(150, 150);
+        EXPECT_TRUE(std::abs(seen.red() - source.red()) <= 6 && std::abs(seen.green() - source.green()) <= 6 &&
+                    std::abs(seen.blue() - source.blue()) <= 6)
+            << c.colourspace << " " << c.range << ": " << Describe(seen);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, VideoPainterRenderTest, ::testing::Values(Path::GLNV12, Path::GLRGB32, Path::Software),
+                         [](const ::testing::TestParamInfo<Path>& info) { return PathName(info.param); });
 
 TEST(VideoPainterRenderIdleTest, WithoutAMovieTheWindowIsBlack)
 {
     EnsureMainWindow();
-    VideoPainter painter(nullptr, 0.0f, 0.0f, kWindowSize, kWindowSize);
-    ASSERT_EQ(painter.Create(), S_OK);
-    const QImage image = painter.grabFramebuffer();
-    ASSERT_FALSE(image.isNull());
-    for (const QPoint point : {QPoint(5, 5), QPoint(150, 150), QPoint(295, 295)}) {
-        EXPECT_TRUE(Near(image.pixelColor(point), Qt::black)) << Describe(image.pixelColor(point));
+    for (VideoPainter::Drawing drawing : {VideoPainter::Drawing::Automatic, VideoPainter::Drawing::SoftwareOnly}) {
+        VideoPainter painter(nullptr, 0.0f, 0.0f, kWindowSize, kWindowSize, drawing);
+        ASSERT_EQ(painter.Create(), S_OK);
+        const QImage image = painter.GrabPicture();
+        ASSERT_FALSE(image.isNull());
+        for (const QPoint point : {QPoint(5, 5), QPoint(150, 150), QPoint(295, 295)}) {
+            EXPECT_TRUE(Near(image.pixelColor(point), Qt::black)) << Describe(image.pixelColor(point));
+        }
+    }
+}
+
+// Made, shown, fed and destroyed again and again, with and without GL: the GL
+// objects go with their context and nothing calls back into a destroyed painter.
+TEST(VideoPainterLifetimeTest, CreatingAndDestroyingRepeatedlyLeavesNothingBehind)
+{
+    EnsureMainWindow();
+    SetDesktopDpi(96.0f, 96.0f);
+    for (int round = 0; round < 4; ++round) {
+        for (VideoPainter::Drawing drawing : {VideoPainter::Drawing::Automatic, VideoPainter::Drawing::SoftwareOnly}) {
+            std::shared_ptr<DisplayAdapter> adapter;
+            auto painter = MakePainter(drawing, &adapter);
+            VideoDecoder decoder(QuadrantMovie(), painter->UsesGL() ? adapter : nullptr);
+            ASSERT_EQ(decoder.Start(), S_OK);
+            ASSERT_TRUE(PumpUntil([&] { return decoder.PeekVideoFrame() != nullptr; }));
+            SystemClock clock(&decoder);
+            painter->Reset(&decoder, &clock, 0);
+            const QColor seen = painter->GrabPicture().pixelColor(80, 97);
+            EXPECT_TRUE(Near(seen, QColor(255, 0, 0))) << "round " << round << ": " << Describe(seen);
+            // Destroyed while still showing the movie, as at exit.
+            painter.reset();
+            PumpFor(std::chrono::milliseconds(20));
+            decoder.Shutdown();
+            EXPECT_FALSE(adapter->CanConvertFormat(kNv12)) << "a destroyed painter takes no NV12";
+        }
     }
 }
 

@@ -1,0 +1,319 @@
+#include "ui/GLVideoSurface.h"
+
+#include "platform/media/ImageLayout.h"
+#include "platform/media/MediaGuids.h"
+#include "platform/media/MediaUtils.h"
+#include "platform/media/ScopedBufferLock.h"
+#include "ui/GLDisplayAdapter.h"
+#include "ui/VideoPainter.h"
+
+#include <QOpenGLContext>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+
+namespace {
+constexpr uint32_t kFourCCNV12 = MakeFourCC('N', 'V', '1', '2');
+constexpr uint32_t kFourCCRGB32 = 22; // Data1 of MFVideoFormat_RGB32
+
+const char* const kVertexShader = R"(
+attribute vec2 position;
+attribute vec2 texCoord;
+uniform vec2 viewSize;
+varying vec2 uv;
+void main()
+{
+    uv = texCoord;
+    gl_Position = vec4(position.x / viewSize.x * 2.0 - 1.0, 1.0 - position.y / viewSize.y * 2.0, 0.0, 1.0);
+}
+)";
+
+const char* const kRgbFragmentShader = R"(
+uniform sampler2D picture;
+varying vec2 uv;
+void main()
+{
+    gl_FragColor = vec4(texture2D(picture, uv).rgb, 1.0);
+}
+)";
+
+const char* const kNv12FragmentShader = R"(
+uniform sampler2D luma;
+uniform sampler2D chroma;
+uniform mat3 yuvToRgb;
+uniform vec3 yuvOffset;
+varying vec2 uv;
+void main()
+{
+    vec3 yuv = vec3(texture2D(luma, uv).r, texture2D(chroma, uv).rg);
+    gl_FragColor = vec4(clamp(yuvToRgb * (yuv - yuvOffset), 0.0, 1.0), 1.0);
+}
+)";
+} // namespace
+
+GLVideoSurface::GLVideoSurface(VideoPainter* painter, std::shared_ptr<GLDisplayAdapter> displayAdapter)
+    : QOpenGLWidget(painter), painter(painter), displayAdapter(std::move(displayAdapter))
+{
+}
+
+GLVideoSurface::~GLVideoSurface()
+{
+    ReleaseGL();
+}
+
+YuvColour GLVideoSurface::ColourOf(const MediaType& type, uint32_t height)
+{
+    YuvColour colour = ChooseYuvColour(AVCOL_SPC_UNSPECIFIED, AVCOL_RANGE_UNSPECIFIED, AV_PIX_FMT_NV12,
+                                       static_cast<int>(height));
+    uint32_t value = 0;
+    if (SUCCEEDED(type.GetUINT32(MF_MT_YUV_MATRIX, &value))) {
+        colour.matrix = static_cast<MFVideoTransferMatrix>(value);
+    }
+    if (SUCCEEDED(type.GetUINT32(MF_MT_VIDEO_NOMINAL_RANGE, &value))) {
+        colour.range = value == MFNominalRange_0_255 ? MFNominalRange_0_255 : MFNominalRange_16_235;
+    }
+    return colour;
+}
+
+void GLVideoSurface::YuvToRgb(const YuvColour& colour, float (&matrix)[9], float (&offset)[3])
+{
+    const LumaWeights weights = MatrixLumaWeights(colour.matrix);
+    const auto kr = static_cast<float>(weights.red);
+    const auto kb = static_cast<float>(weights.blue);
+    const float kg = 1.0f - kr - kb;
+    const bool fullRange = colour.range == MFNominalRange_0_255;
+    const float ys = fullRange ? 1.0f : 255.0f / 219.0f;
+    const float cs = fullRange ? 1.0f : 255.0f / 224.0f;
+    offset[0] = fullRange ? 0.0f : 16.0f / 255.0f;
+    offset[1] = 128.0f / 255.0f;
+    offset[2] = 128.0f / 255.0f;
+    const float m[9] = {
+        ys, 0.0f, 2.0f * (1.0f - kr) * cs,
+        ys, -2.0f * kb * (1.0f - kb) / kg * cs, -2.0f * kr * (1.0f - kr) / kg * cs,
+        ys, 2.0f * (1.0f - kb) * cs, 0.0f,
+    };
+    std::copy(std::begin(m), std::end(m), matrix);
+}
+
+void GLVideoSurface::initializeGL()
+{
+    // A context made again (the widget moved to another window) starts from nothing.
+    ReleaseGL();
+    contextEnding = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &GLVideoSurface::ReleaseGL);
+    initializeOpenGLFunctions();
+
+    auto rgb = std::make_unique<QOpenGLShaderProgram>();
+    auto nv12 = std::make_unique<QOpenGLShaderProgram>();
+    for (QOpenGLShaderProgram* program : {rgb.get(), nv12.get()}) {
+        const char* fragment = program == rgb.get() ? kRgbFragmentShader : kNv12FragmentShader;
+        if (!program->addShaderFromSourceCode(QOpenGLShader::Vertex, kVertexShader) ||
+            !program->addShaderFromSourceCode(QOpenGLShader::Fragment, fragment) || !program->link()) {
+            LogMessage("VideoPainter: shader build failed: %s\n", program->log().toUtf8().constData());
+            return;
+        }
+    }
+    rgbProgram = std::move(rgb);
+    nv12Program = std::move(nv12);
+    vertexArray.create();
+    vertexBuffer.create();
+    vertexBuffer.setUsagePattern(QOpenGLBuffer::StreamDraw);
+
+    glReady = true;
+    const QSurfaceFormat format = context()->format();
+    const bool hasTextureRg = format.majorVersion() >= 3 || context()->hasExtension("GL_ARB_texture_rg");
+    displayAdapter->SetNv12Ready(hasTextureRg);
+}
+
+void GLVideoSurface::ReleaseGL()
+{
+    displayAdapter->SetNv12Ready(false);
+    // Once released nothing more is owed to this context: its end must not call back
+    // (after the widget's destruction it would call into freed memory).
+    if (contextEnding) {
+        disconnect(contextEnding);
+        contextEnding = {};
+    }
+    if (!glReady) {
+        return;
+    }
+    makeCurrent();
+    ReleaseTextures();
+    rgbProgram.reset();
+    nv12Program.reset();
+    vertexBuffer.destroy();
+    vertexArray.destroy();
+    doneCurrent();
+    glReady = false;
+}
+
+void GLVideoSurface::ReleaseTextures()
+{
+    if (textures[0] != 0 || textures[1] != 0) {
+        glDeleteTextures(2, textures);
+        textures[0] = textures[1] = 0;
+    }
+    textureType.reset();
+    uploadedSerial = 0;
+}
+
+void GLVideoSurface::paintGL()
+{
+    const auto started = std::chrono::steady_clock::now();
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    const DecodedSample* frame = painter->GetCurrentFrame();
+    if (!glReady || frame == nullptr || frame->mediaType == nullptr) {
+        return;
+    }
+    if (textureType != frame->mediaType) {
+        ReleaseTextures();
+        if (FAILED(MakeTextures(*frame))) {
+            // Not again for this type: the frame stays black instead of failing at every paint.
+            textureType = frame->mediaType;
+            return;
+        }
+    }
+    if (textures[0] == 0) {
+        return;
+    }
+    if (uploadedSerial != painter->GetFrameSerial()) {
+        if (FAILED(Upload(*frame))) {
+            return;
+        }
+        uploadedSerial = painter->GetFrameSerial();
+    }
+    if (SUCCEEDED(DrawQuad())) {
+        painter->OnFrameDrawn(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+    }
+}
+
+HRESULT GLVideoSurface::MakeTextures(const DecodedSample& frame)
+{
+    const std::shared_ptr<MediaType> type = frame.mediaType;
+    textureType = type;
+    GUARD_HR(MFGetAttributeSize(*type, MF_MT_FRAME_SIZE, &frameWidth, &frameHeight));
+    GUARD_HR(ReadDefaultStride(type.get(), &defaultStride));
+    GUID subtype {};
+    GUARD_HR(type->GetGUID(MF_MT_SUBTYPE, &subtype));
+    frameFourCC = subtype.Data1;
+    GUARD_CONDITION(frameFourCC == kFourCCRGB32 || frameFourCC == kFourCCNV12, E_FAIL);
+    GUARD_CONDITION(frameWidth > 0 && frameHeight > 0, E_FAIL);
+
+    const auto width = static_cast<GLsizei>(frameWidth);
+    const auto height = static_cast<GLsizei>(frameHeight);
+    glGenTextures(frameFourCC == kFourCCNV12 ? 2 : 1, textures);
+    const auto makeTexture = [this](GLuint texture, GLint internalFormat, GLsizei w, GLsizei h, GLenum format) {
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, w, h, 0, format, GL_UNSIGNED_BYTE, nullptr);
+    };
+    if (frameFourCC == kFourCCNV12) {
+        makeTexture(textures[0], GL_R8, width, height, GL_RED);
+        makeTexture(textures[1], GL_RG8, (width + 1) / 2, (height + 1) / 2, GL_RG);
+        YuvToRgb(ColourOf(*type, frameHeight), yuvToRgb, yuvOffset);
+    } else {
+        makeTexture(textures[0], GL_RGBA8, width, height, GL_BGRA);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return S_OK;
+}
+
+HRESULT GLVideoSurface::Upload(const DecodedSample& frame)
+{
+    std::shared_ptr<MediaBuffer> buffer;
+    GUARD_HR(frame.sample->ConvertToContiguousBuffer(&buffer));
+    const bool is2D = buffer->Is2D();
+    ScopedBufferLock locked(*buffer, is2D ? ScopedBufferLock::Kind::TwoD : ScopedBufferLock::Kind::Linear);
+    GUARD_HR(locked.Result());
+    const uint8_t* data = locked.Data();
+    const int32_t pitch = is2D ? locked.Pitch() : defaultStride;
+    const size_t length = buffer->GetCurrentLength();
+    const size_t rowPitch = static_cast<size_t>(std::abs(pitch));
+    const auto width = static_cast<GLsizei>(frameWidth);
+    const auto height = static_cast<GLsizei>(frameHeight);
+
+    HRESULT hr = S_OK;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (frameFourCC == kFourCCRGB32) {
+        if (rowPitch < frameWidth * 4u || rowPitch * frameHeight > length) {
+            LOG_CONDITION_FAILED(rowPitch * frameHeight <= length);
+            hr = E_FAIL;
+        } else {
+            glBindTexture(GL_TEXTURE_2D, textures[0]);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(rowPitch / 4));
+            if (pitch > 0) {
+                glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, data);
+            } else {
+                // Bottom-up image: row r starts at data + r × pitch (pitch is negative).
+                for (GLsizei row = 0; row < height; ++row) {
+                    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, row, width, 1, GL_BGRA, GL_UNSIGNED_BYTE,
+                                    data + static_cast<ptrdiff_t>(row) * pitch);
+                }
+            }
+        }
+    } else {
+        // The media layer packs the interleaved chroma rows right after the luma rows.
+        const size_t chromaOffset = rowPitch * frameHeight;
+        if (pitch <= 0 || rowPitch < frameWidth || rowPitch % 2 != 0 || rowPitch * Nv12Rows(frameHeight) > length) {
+            LOG_CONDITION_FAILED(rowPitch * Nv12Rows(frameHeight) <= length);
+            hr = E_FAIL;
+        } else {
+            glBindTexture(GL_TEXTURE_2D, textures[0]);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(rowPitch));
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RED, GL_UNSIGNED_BYTE, data);
+            glBindTexture(GL_TEXTURE_2D, textures[1]);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(rowPitch / 2));
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, (width + 1) / 2, (height + 1) / 2, GL_RG, GL_UNSIGNED_BYTE,
+                            data + chromaOffset);
+        }
+    }
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return hr;
+}
+
+HRESULT GLVideoSurface::DrawQuad()
+{
+    QuadVertex vertices[6];
+    const auto viewWidth = static_cast<float>(width());
+    const auto viewHeight = static_cast<float>(height());
+    VideoPainter::BuildQuad(painter->GetDestRect(), painter->GetAngle(), viewWidth, viewHeight, vertices);
+
+    QOpenGLShaderProgram* program = frameFourCC == kFourCCNV12 ? nv12Program.get() : rgbProgram.get();
+    GUARD_CONDITION(program != nullptr && program->bind(), E_FAIL);
+    QOpenGLVertexArrayObject::Binder vertexArrayBinding(&vertexArray);
+    vertexBuffer.bind();
+    vertexBuffer.allocate(vertices, static_cast<int>(sizeof(vertices)));
+    const int position = program->attributeLocation("position");
+    const int texCoord = program->attributeLocation("texCoord");
+    program->enableAttributeArray(position);
+    program->enableAttributeArray(texCoord);
+    program->setAttributeBuffer(position, GL_FLOAT, offsetof(QuadVertex, x), 2, sizeof(QuadVertex));
+    program->setAttributeBuffer(texCoord, GL_FLOAT, offsetof(QuadVertex, u), 2, sizeof(QuadVertex));
+    program->setUniformValue("viewSize", viewWidth, viewHeight);
+
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, textures[0]);
+    if (frameFourCC == kFourCCNV12) {
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, textures[1]);
+        program->setUniformValue("luma", 0);
+        program->setUniformValue("chroma", 1);
+        program->setUniformValue("yuvToRgb", QMatrix3x3(yuvToRgb));
+        program->setUniformValue("yuvOffset", yuvOffset[0], yuvOffset[1], yuvOffset[2]);
+    } else {
+        program->setUniformValue("picture", 0);
+    }
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
+    vertexBuffer.release();
+    program->release();
+    return S_OK;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// Where the painter takes its frames from: a queue of decoded frames in
+// presentation order. The painter peeks at the oldest to see whether it is due
+// and pops it when it is. Implemented by the preview's decoder; called on the
+// window thread only.
+
+#include "ui/DecodedSample.h"
+
+#include <memory>
+
+class VideoFrameSource {
+public:
+    // The oldest queued frame, still owned by the queue and valid until popped;
+    // null when none.
+    virtual const DecodedSample* PeekVideoFrame() = 0;
+    // The oldest queued frame, or null when none.
+    virtual std::unique_ptr<DecodedSample> PopVideoFrame() = 0;
+
+protected:
+    ~VideoFrameSource() = default;
+};
