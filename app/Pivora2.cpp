@@ -7,7 +7,7 @@
 #include "app/PlatformChecks.h"
 #include "platform/media/EncoderRegistry.h"
 #include "platform/window/WindowApi.h"
-#include "playback/PlaybackClocks.h"
+#include "playback/SoundOutputContext.h"
 #include "transcode/H264ClassFactory.h"
 #include "ui/D2DManager.h"
 #include "util/Utils.h"
@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace {
@@ -70,9 +71,7 @@ int main(int argc, char** argv)
     // and whatever needs them fails on use.
     CreateSharedDrawingResources();
     std::shared_ptr<H264ClassFactory> h264Factory = RegisterH264EncoderFactory();
-    if (cubeb_init(&g_cubebContext, "Pivora", nullptr) != CUBEB_OK) {
-        g_cubebContext = nullptr;
-    }
+    auto soundOutput = std::make_unique<SoundOutputContext>();
 
     int exitCode = 0;
     {
@@ -92,10 +91,7 @@ int main(int argc, char** argv)
         // is cancelled and its worker joined before the services below go.
     }
 
-    if (g_cubebContext != nullptr) {
-        cubeb_destroy(g_cubebContext);
-        g_cubebContext = nullptr;
-    }
+    soundOutput.reset();
     MFTUnregisterLocal(h264Factory);
     h264Factory.reset();
     ReleaseDrawingResources();

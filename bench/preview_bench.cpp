@@ -17,6 +17,7 @@
 #include "platform/window/WindowApi.h"
 #include "platform/window/WindowMessageHandler.h"
 #include "playback/PlaybackClocks.h"
+#include "playback/SoundOutputContext.h"
 #include "playback/VideoPlayer.h"
 #include "util/MediaTime.h"
 
@@ -76,8 +77,8 @@ int main(int argc, char** argv)
     }
 
     QApplication application(argc, argv);
-    if (cubeb_init(&g_cubebContext, "Pivora", nullptr) != CUBEB_OK) {
-        g_cubebContext = nullptr;
+    SoundOutputContext soundOutput;
+    if (!soundOutput.IsOpen()) {
         std::fprintf(stderr, "no sound output: the movie plays on the wall clock\n");
     }
     CallbackRunner runner;
@@ -163,9 +164,5 @@ int main(int argc, char** argv)
         }
     }
     window.Destroy();
-    if (g_cubebContext != nullptr) {
-        cubeb_destroy(g_cubebContext);
-        g_cubebContext = nullptr;
-    }
     return result;
 }

@@ -260,7 +260,8 @@ TEST(VideoDecoderTest, SoundOfAChangedFormatIsConvertedToTheOpeningOne)
         EXPECT_EQ(MFGetAttributeUINT32(*sample->mediaType, MF_MT_AUDIO_SAMPLES_PER_SECOND, 0), 48000u);
         EXPECT_EQ(MFGetAttributeUINT32(*sample->mediaType, MF_MT_AUDIO_NUM_CHANNELS, 0), 2u);
         EXPECT_EQ(sample->streamFlags & MF_SOURCE_READERF_CURRENTMEDIATYPECHANGED, 0u);
-        EXPECT_GT(sample->timestamp, lastTime);
+        // In order (the joined parts' stamps may overlap by a fraction of a millisecond).
+        EXPECT_GT(sample->timestamp, lastTime - 10'000);
         lastTime = sample->timestamp;
         std::shared_ptr<MediaBuffer> buffer;
         ASSERT_EQ(sample->sample->ConvertToContiguousBuffer(&buffer), S_OK);

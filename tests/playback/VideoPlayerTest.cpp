@@ -3,6 +3,8 @@
 
 #include "playback/VideoPlayer.h"
 
+#include "playback/SoundOutputContext.h"
+
 #include "platform/window/MessageWindow.h"
 #include "platform/window/WindowApi.h"
 #include "tests/playback/PlaybackTestSupport.h"
@@ -62,9 +64,7 @@ protected:
     {
         EnsureMainWindow();
         g_hwndMain->show();
-        if (cubeb_init(&g_cubebContext, "Pivora", nullptr) != CUBEB_OK) {
-            g_cubebContext = nullptr;
-        }
+        soundOutput = std::make_unique<SoundOutputContext>();
         // The checks that need sound output want a real-time server.
         soundAvailable = g_cubebContext != nullptr && std::string(cubeb_get_backend_id(g_cubebContext)) == "pulse";
         player = MakePlayer();
@@ -77,10 +77,7 @@ protected:
             PumpFor(20ms);
             player.reset();
         }
-        if (g_cubebContext != nullptr) {
-            cubeb_destroy(g_cubebContext);
-            g_cubebContext = nullptr;
-        }
+        soundOutput.reset();
     }
 
     bool WaitForEvents(size_t count, std::chrono::milliseconds timeout = 10s)
@@ -89,6 +86,7 @@ protected:
     }
 
     bool soundAvailable = false;
+    std::unique_ptr<SoundOutputContext> soundOutput;
     std::unique_ptr<VideoPlayer> player;
     EventRecorder events;
 };
@@ -170,10 +168,7 @@ TEST_F(VideoPlayerTest, EndOfAMovieWithSoundReloadsToo)
 
 TEST_F(VideoPlayerTest, WithoutSoundOutputAMovieWithSoundPlaysSilently)
 {
-    if (g_cubebContext != nullptr) {
-        cubeb_destroy(g_cubebContext);
-        g_cubebContext = nullptr;
-    }
+    soundOutput.reset();
     ASSERT_EQ(player->Open(AudioVideoMovie(4)), S_OK);
     ASSERT_TRUE(WaitForEvents(2));
     EXPECT_EQ(events.Events(), (Events {PlayerLoaded, PlayerPlaying}));
@@ -318,7 +313,7 @@ TEST_F(VideoPlayerTest, FailureEventOfAReplacedDecoderIsDropped)
 // the rotation once, and the picture settles on exactly the rotation a save uses.
 TEST_F(VideoPlayerTest, TurnWhileLoadingSettlesOnTheRotation)
 {
-    ASSERT_EQ(player->Open(VideoOnlyMovie()), S_OK);
+    ASSERT_EQ(player->Open(AudioVideoMovie(4)), S_OK);
     player->RotateClockwise();
     ASSERT_TRUE(WaitForEvents(2));
     EXPECT_EQ(player->GetRotation(), 1);
@@ -331,6 +326,7 @@ TEST_F(VideoPlayerTest, TurnWhileLoadingSettlesOnTheRotation)
     ASSERT_TRUE(PumpUntil([&] { return player->GetPainter().GetPendingTurn() == 0; }));
     EXPECT_EQ(player->GetRotation(), 3);
     EXPECT_EQ(player->GetPainter().GetAngle(), -90);
+    EXPECT_TRUE(player->IsLoaded() && !player->IsPaused()) << "still the first playback";
 }
 
 TEST_F(VideoPlayerTest, TurnDuringTheEndOfMovieReloadSettlesOnTheRotation)
@@ -427,9 +423,7 @@ TEST(VideoPlayerLifetimeTest, CreatingAndDestroyingRepeatedlyLeavesNothingBehind
 {
     EnsureMainWindow();
     g_hwndMain->show();
-    if (cubeb_init(&g_cubebContext, "Pivora", nullptr) != CUBEB_OK) {
-        g_cubebContext = nullptr;
-    }
+    SoundOutputContext soundOutput;
     for (int round = 0; round < 3; ++round) {
         for (VideoPainter::Drawing drawing : {VideoPainter::Drawing::Automatic, VideoPainter::Drawing::SoftwareOnly}) {
             auto player = MakePlayer(drawing);
@@ -443,10 +437,6 @@ TEST(VideoPlayerLifetimeTest, CreatingAndDestroyingRepeatedlyLeavesNothingBehind
         }
     }
     PumpFor(50ms);
-    if (g_cubebContext != nullptr) {
-        cubeb_destroy(g_cubebContext);
-        g_cubebContext = nullptr;
-    }
 }
 
 } // namespace
