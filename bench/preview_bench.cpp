@@ -9,6 +9,7 @@
 //   repaint    window-thread time per repaint
 //   cpu_s      user + system CPU seconds of the whole process
 //   stall_max  the longest gap between two ticks of a 16 ms timer on the window thread
+//              during playback; stall_at_s says when it ended (seconds after playing began)
 //   end_offset clock time minus the time stamp of the frame on show, at the end
 // Needs an X display and, for sound, a PulseAudio server: source scripts/test-env.sh
 // and run pivora_start_services first on a headless machine.
@@ -115,9 +116,15 @@ int main(int argc, char** argv)
         stallTimer.setTimerType(Qt::PreciseTimer);
         QElapsedTimer sinceTick;
         double stallMaxMs = 0;
+        QElapsedTimer sincePlaying;
+        double stallAtS = 0;
         QObject::connect(&stallTimer, &QTimer::timeout, [&] {
             if (measuring && sinceTick.isValid()) {
-                stallMaxMs = std::max(stallMaxMs, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
+                const double gapMs = static_cast<double>(sinceTick.nsecsElapsed()) / 1e6;
+                if (gapMs > stallMaxMs) {
+                    stallMaxMs = gapMs;
+                    stallAtS = static_cast<double>(sincePlaying.elapsed()) / 1000.0;
+                }
             }
             sinceTick.start();
         });
@@ -131,6 +138,9 @@ int main(int argc, char** argv)
         });
         player.AddListener(PlayerPlaying, [&] {
             measuring = true;
+            // Gaps count from here: opening the movie and its sound output come before.
+            sinceTick.start();
+            sincePlaying.start();
             QTimer::singleShot(static_cast<int>(seconds * 1000.0), &application, [&] {
                 measuring = false;
                 int64_t clockTime = 0;
@@ -158,9 +168,9 @@ int main(int argc, char** argv)
             result = 1;
         } else {
             std::printf("shown=%ld dropped=%ld offset_med_ms=%.1f offset_p95_ms=%.1f repaint_med_ms=%.2f cpu_s=%.2f "
-                        "stall_max_ms=%.1f end_offset_ms=%.1f\n",
+                        "stall_max_ms=%.1f stall_at_s=%.2f end_offset_ms=%.1f\n",
                         shown, taken - shown, Percentile(offsetsMs, 0.5), Percentile(offsetsMs, 0.95),
-                        Percentile(repaintMs, 0.5), ProcessCpuSeconds(), stallMaxMs, endOffsetMs);
+                        Percentile(repaintMs, 0.5), ProcessCpuSeconds(), stallMaxMs, stallAtS, endOffsetMs);
         }
     }
     window.Destroy();
