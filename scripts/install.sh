@@ -12,6 +12,7 @@ packages=(
   fonts-dejavu-core
   librsvg2-bin
   dbus-daemon desktop-file-utils appstream
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -19,4 +19,7 @@ for sanitizer in address thread; do
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPIVORA_SANITIZE=$sanitizer -DPIVORA_BUILD_BENCH=OFF
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" -L "^$sanitizer\$" || status=1
 done
+
+# The movie reader under libFuzzer for a minute: any finding fails the run.
+"$root/scripts/fuzz.sh" 60 || status=1
 exit $status
