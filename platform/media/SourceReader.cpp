@@ -4,6 +4,7 @@
 #include "platform/media/ImageLayout.h"
 #include "platform/media/MediaGuids.h"
 #include "platform/media/StreamTypes.h"
+#include "util/MediaTime.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -34,6 +35,19 @@ using AVBufferPoolPtr =
 int64_t ToHundredNanoseconds(int64_t timestamp, AVRational timeBase)
 {
     return av_rescale_q(timestamp, timeBase, kHundredNanoseconds);
+}
+
+// A time stamp as 100-ns ticks from the movie's start; AV_NOPTS_VALUE when there
+// is none or when 64 bits of ticks cannot hold it, as in some damaged files.
+int64_t TicksFromStart(int64_t stamp, AVRational timeBase, int64_t startTime)
+{
+    // av_rescale_q gives INT64_MIN (AV_NOPTS_VALUE) for a result that does not fit.
+    const int64_t ticks = stamp != AV_NOPTS_VALUE ? ToHundredNanoseconds(stamp, timeBase) : AV_NOPTS_VALUE;
+    int64_t fromStart = AV_NOPTS_VALUE;
+    if (ticks == AV_NOPTS_VALUE || __builtin_sub_overflow(ticks, startTime, &fromStart)) {
+        return AV_NOPTS_VALUE;
+    }
+    return fromStart;
 }
 
 bool SameColour(const YuvColour& a, const YuvColour& b)
@@ -445,8 +459,8 @@ HRESULT SourceReader::Impl::DeliverPacket(uint32_t index, const AVPacket& packet
     GUARD_HR(MFCreateSample(&sample));
     GUARD_HR(sample->AddBuffer(std::move(buffer)));
     const int64_t stamp = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
-    const int64_t time =
-        stamp != AV_NOPTS_VALUE ? ToHundredNanoseconds(stamp, stream.av->time_base) - startTime : 0;
+    const int64_t fromStart = TicksFromStart(stamp, stream.av->time_base, startTime);
+    const int64_t time = fromStart != AV_NOPTS_VALUE ? fromStart : 0;
     sample->SetSampleTime(time);
     sample->SetSampleDuration(ToHundredNanoseconds(packet.duration, stream.av->time_base));
     delivery->stream = index;
@@ -461,8 +475,9 @@ int64_t SourceReader::Impl::FrameTime(Stream& stream, const AVFrame& decoded) co
     if (stamp == AV_NOPTS_VALUE) {
         stamp = decoded.pts;
     }
-    if (stamp != AV_NOPTS_VALUE) {
-        return ToHundredNanoseconds(stamp, stream.av->time_base) - startTime;
+    const int64_t time = TicksFromStart(stamp, stream.av->time_base, startTime);
+    if (time != AV_NOPTS_VALUE) {
+        return time;
     }
     return stream.nextTime != AV_NOPTS_VALUE ? stream.nextTime : 0;
 }
@@ -547,7 +562,7 @@ HRESULT SourceReader::Impl::ConvertVideo(Stream& stream, const AVFrame& decoded,
     }
     sample->SetSampleTime(time);
     sample->SetSampleDuration(duration);
-    stream.nextTime = time + duration;
+    stream.nextTime = AddTicks(time, duration);
     delivery->time = time;
     delivery->sample = std::move(sample);
     return S_OK;
@@ -608,7 +623,7 @@ HRESULT SourceReader::Impl::ConvertAudio(Stream& stream, const AVFrame& decoded,
     const int64_t duration = av_rescale(converted, kHundredNanoseconds.den, decoded.sample_rate);
     sample->SetSampleTime(time);
     sample->SetSampleDuration(duration);
-    stream.nextTime = time + duration;
+    stream.nextTime = AddTicks(time, duration);
     delivery->time = time;
     delivery->sample = std::move(sample);
     return S_OK;
