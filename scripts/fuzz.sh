@@ -60,7 +60,11 @@ findings="$build/fuzz-findings"
 mkdir -p "$corpus" "$findings"
 marker=$(mktemp)
 status=0
+first_cpu=$(taskset -cp $$ | sed 's/.*: *//; s/[-,].*//')
+# On one processor FFmpeg decodes without threads of its own: many times the
+# inputs per second of a threaded decoder on a busy machine.
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1} \
+  taskset -c "$first_cpu" \
   "$build/fuzz/reader_fuzzer" -max_total_time="$seconds" -max_len=1500000 -rss_limit_mb=2048 \
   -timeout=20 -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$findings/" \
   "$corpus" "$seeds" || status=$?
