@@ -57,7 +57,8 @@ YuvColour ChooseYuvColour(AVColorSpace colorspace, AVColorRange range, AVPixelFo
 
 YuvColour ChooseYuvColour(const AVFrame& frame)
 {
-    return ChooseYuvColour(frame.colorspace, frame.color_range,
+    return ChooseYuvColour(CheckedEnum(frame.colorspace, AVCOL_SPC_NB, AVCOL_SPC_UNSPECIFIED),
+                           CheckedEnum(frame.color_range, AVCOL_RANGE_NB, AVCOL_RANGE_UNSPECIFIED),
                            static_cast<AVPixelFormat>(frame.format), frame.height);
 }
 

@@ -13,8 +13,10 @@ extern "C" {
 }
 
 #include "platform/media/MediaGuids.h"
+#include "util/MediaTime.h"
 #include "util/Utils.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -61,6 +63,18 @@ inline HRESULT AVCheck(int result, const char* what)
     return result >= 0 ? S_OK : AVFailure(result, what);
 }
 
+// An enum field as FFmpeg stored it: a damaged file can put any number there
+// (Matroska's colour elements are copied unchecked), and reading that as the
+// enum is undefined. `count` is the enum's *_NB value; others give `fallback`.
+template <typename Enum>
+Enum CheckedEnum(const Enum& field, int count, Enum fallback)
+{
+    static_assert(sizeof(Enum) == sizeof(int));
+    int value = 0;
+    std::memcpy(&value, &field, sizeof(value));
+    return value >= 0 && value < count ? static_cast<Enum>(value) : fallback;
+}
+
 // The YUV matrix and range a decoded picture is converted with.
 struct YuvColour {
     MFVideoTransferMatrix matrix = MFVideoTransferMatrix_BT601;
@@ -92,3 +106,6 @@ AVColorRange AVColorRangeFor(MFNominalRange range);
 // Sets the YUV side of `context` to the matrix and range, RGB side to full range.
 // `yuvIsSource` says which side of the conversion is YUV.
 HRESULT SetSwsColour(SwsContext* context, const YuvColour& colour, bool yuvIsSource);
+
+// Media time (100-ns ticks) as an FFmpeg time base, for av_rescale_q.
+inline constexpr AVRational kTickTimeBase = {1, static_cast<int>(kTicksPerSecond)};

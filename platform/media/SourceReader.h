@@ -25,8 +25,8 @@ constexpr uint32_t MF_SOURCE_READERF_NATIVEMEDIATYPECHANGED = 0x10;
 constexpr uint32_t MF_SOURCE_READERF_CURRENTMEDIATYPECHANGED = 0x20;
 constexpr uint32_t MF_SOURCE_READERF_STREAMTICK = 0x100;
 
-// Used by one thread at a time. Samples it hands out may be kept and released
-// on any thread, also after the reader is gone.
+// Used by one thread at a time, except Interrupt. Samples it hands out may be
+// kept and released on any thread, also after the reader is gone.
 class SourceReader {
 public:
     // Opens `path` as a local file. `attributes` may be null; it may carry
@@ -61,6 +61,11 @@ public:
     HRESULT SetCurrentPosition(int64_t position);
     // MF_PD_DURATION (UINT64, 100-ns) of MF_SOURCE_READER_MEDIASOURCE.
     HRESULT GetPresentationAttribute(uint32_t streamIndex, const GUID& key, AttributeValue* value);
+
+    // Any thread, also while another thread reads: stops the reader. A read
+    // waiting on the file returns as soon as FFmpeg checks back, and every
+    // later read, seek or rewind fails at once with E_ABORT.
+    void Interrupt();
 
     struct Impl;
 

@@ -129,7 +129,8 @@ std::shared_ptr<MediaType> MakeNativeType(AVFormatContext* format, AVStream* str
             PositiveOr(av_guess_sample_aspect_ratio(format, stream, nullptr), AVRational {1, 1});
         MFSetAttributeRatio(*type, MF_MT_PIXEL_ASPECT_RATIO, static_cast<uint32_t>(aspect.num),
                             static_cast<uint32_t>(aspect.den));
-        type->SetUINT32(MF_MT_INTERLACE_MODE, InterlaceMode(par.field_order));
+        type->SetUINT32(MF_MT_INTERLACE_MODE,
+                        InterlaceMode(CheckedEnum(par.field_order, AV_FIELD_BT + 1, AV_FIELD_UNKNOWN)));
         if (par.codec_id == AV_CODEC_ID_H264 && par.profile != FF_PROFILE_UNKNOWN) {
             // The profile number without the constraint flags (66, 77, 100, ...).
             constexpr int kProfileNumberMask = 0xFF;
@@ -170,27 +171,28 @@ std::shared_ptr<MediaType> MakeNativeType(AVFormatContext* format, AVStream* str
     return type;
 }
 
-int32_t OutputStride(const VideoOutputFormat& format)
+HRESULT OutputLayout(const VideoOutputFormat& format, int32_t* stride, uint32_t* imageSize)
+{
+    int32_t rowBytes = 0;
+    GUARD_HR(MFGetStrideForBitmapInfoHeader(format.subtype.Data1, format.width, &rowBytes));
+    const uint64_t rows = format.subtype == MFVideoFormat_NV12 ? Nv12Rows(format.height) : format.height;
+    const uint64_t size = static_cast<uint64_t>(rowBytes) * rows;
+    GUARD_CONDITION(rowBytes > 0 && size <= UINT32_MAX, E_INVALIDARG);
+    *stride = rowBytes;
+    *imageSize = static_cast<uint32_t>(size);
+    return S_OK;
+}
+
+HRESULT MakeVideoOutputType(const VideoOutputFormat& format, std::shared_ptr<MediaType>* created)
 {
     int32_t stride = 0;
-    MFGetStrideForBitmapInfoHeader(format.subtype.Data1, format.width, &stride);
-    return stride;
-}
-
-uint32_t OutputImageSize(const VideoOutputFormat& format)
-{
-    const auto stride = static_cast<uint32_t>(OutputStride(format));
-    const uint32_t rows = format.subtype == MFVideoFormat_NV12 ? Nv12Rows(format.height) : format.height;
-    return stride * rows;
-}
-
-std::shared_ptr<MediaType> MakeVideoOutputType(const VideoOutputFormat& format)
-{
+    uint32_t imageSize = 0;
+    GUARD_HR(OutputLayout(format, &stride, &imageSize));
     auto type = std::make_shared<MediaType>();
     type->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video);
     type->SetGUID(MF_MT_SUBTYPE, format.subtype);
     MFSetAttributeSize(*type, MF_MT_FRAME_SIZE, format.width, format.height);
-    type->SetUINT32(MF_MT_DEFAULT_STRIDE, static_cast<uint32_t>(OutputStride(format)));
+    type->SetUINT32(MF_MT_DEFAULT_STRIDE, static_cast<uint32_t>(stride));
     MFSetAttributeRatio(*type, MF_MT_PIXEL_ASPECT_RATIO, static_cast<uint32_t>(format.pixelAspect.num),
                         static_cast<uint32_t>(format.pixelAspect.den));
     if (format.frameRate.num > 0 && format.frameRate.den > 0) {
@@ -200,12 +202,13 @@ std::shared_ptr<MediaType> MakeVideoOutputType(const VideoOutputFormat& format)
     type->SetUINT32(MF_MT_INTERLACE_MODE, MFVideoInterlace_Progressive);
     type->SetUINT32(MF_MT_ALL_SAMPLES_INDEPENDENT, 1);
     type->SetUINT32(MF_MT_FIXED_SIZE_SAMPLES, 1);
-    type->SetUINT32(MF_MT_SAMPLE_SIZE, OutputImageSize(format));
+    type->SetUINT32(MF_MT_SAMPLE_SIZE, imageSize);
     SetArea(*type, MF_MT_GEOMETRIC_APERTURE, format.width, format.height);
     SetArea(*type, MF_MT_MINIMUM_DISPLAY_APERTURE, format.width, format.height);
     type->SetUINT32(MF_MT_YUV_MATRIX, format.colour.matrix);
     type->SetUINT32(MF_MT_VIDEO_NOMINAL_RANGE, format.colour.range);
-    return type;
+    *created = std::move(type);
+    return S_OK;
 }
 
 std::shared_ptr<MediaType> MakePcmOutputType(uint32_t sampleRate, uint32_t channels)

@@ -23,11 +23,10 @@ struct VideoOutputFormat {
     AVRational frameRate = {0, 1}; // 0/1 when unknown
     YuvColour colour;
 };
-// Bytes per row of the output picture.
-int32_t OutputStride(const VideoOutputFormat& format);
-// Bytes of a whole output picture.
-uint32_t OutputImageSize(const VideoOutputFormat& format);
-std::shared_ptr<MediaType> MakeVideoOutputType(const VideoOutputFormat& format);
+// Bytes per row of the output picture and of the whole picture; fails (and
+// logs) for a size the layout cannot describe.
+HRESULT OutputLayout(const VideoOutputFormat& format, int32_t* stride, uint32_t* imageSize);
+HRESULT MakeVideoOutputType(const VideoOutputFormat& format, std::shared_ptr<MediaType>* type);
 
 // 16-bit interleaved PCM at the given rate and channel count.
 std::shared_ptr<MediaType> MakePcmOutputType(uint32_t sampleRate, uint32_t channels);
