@@ -1,6 +1,6 @@
 #include "platform/media/Demuxer.h"
 
-#include <cinttypes>
+#include <algorithm>
 
 HRESULT Demuxer::Open(const std::string& path, std::unique_ptr<Demuxer>* demuxer)
 {
@@ -20,6 +20,23 @@ int64_t Demuxer::StartTime() const
 {
     const int64_t start = context_->start_time;
     return start != AV_NOPTS_VALUE && start > 0 ? av_rescale_q(start, AV_TIME_BASE_Q, kTickTimeBase) : 0;
+}
+
+int64_t Demuxer::Duration() const
+{
+    int64_t duration = context_->duration;
+    if (duration == AV_NOPTS_VALUE || duration < 0) {
+        // Some containers only know their streams' lengths.
+        duration = AV_NOPTS_VALUE;
+        for (uint32_t i = 0; i < context_->nb_streams; ++i) {
+            const AVStream& stream = *context_->streams[i];
+            if (stream.duration != AV_NOPTS_VALUE) {
+                duration = std::max(duration == AV_NOPTS_VALUE ? 0 : duration,
+                                    av_rescale_q(stream.duration, stream.time_base, AV_TIME_BASE_Q));
+            }
+        }
+    }
+    return duration == AV_NOPTS_VALUE ? -1 : av_rescale_q(duration, AV_TIME_BASE_Q, kTickTimeBase);
 }
 
 void Demuxer::Select(uint32_t index, bool selected)

@@ -20,6 +20,8 @@ public:
     AVStream* Stream(uint32_t index) const { return context_->streams[index]; }
     // 100-ns; where the movie's own clock starts (0 when it does not say).
     int64_t StartTime() const;
+    // 100-ns; the movie's length, or its longest stream's; -1 when unknown.
+    int64_t Duration() const;
 
     // A deselected stream is not demuxed, and its waiting packets are dropped.
     void Select(uint32_t index, bool selected);

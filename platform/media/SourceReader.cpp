@@ -1,40 +1,20 @@
 #include "platform/media/SourceReader.h"
 
-#include "platform/media/AudioConverter.h"
 #include "platform/media/Demuxer.h"
 #include "platform/media/MediaGuids.h"
-#include "platform/media/ScopedBufferLock.h"
-#include "platform/media/StreamDecoder.h"
-#include "platform/media/StreamTypes.h"
-#include "platform/media/VideoConverter.h"
+#include "platform/media/ReaderStream.h"
 
-#include <algorithm>
-#include <cstring>
 #include <vector>
 
-// The facade over the reading pieces: the demuxer hands out packets, one
-// decoder per stream turns them into frames, and a converter per stream makes
-// the requested output. What is left here is the order of reads, the end of
-// each stream, and sample times.
+// The facade over the reading pieces: the demuxer hands out packets, and each
+// ReaderStream decodes and converts its own. What is left here is the order
+// of reads and the end of each stream, and the public interface's argument
+// checks (about a third of the file, which keeps it a little over 400 lines).
 //
 // One thread at a time uses a reader; Interrupt may come from any thread.
 // Nothing else in it is shared between threads except the sample memory it
 // hands out, which the pools keep alive.
 struct SourceReader::Impl {
-    // What the reader keeps of one stream.
-    struct Stream {
-        GUID major = GUID_NULL;
-        std::shared_ptr<MediaType> nativeType;
-        std::shared_ptr<MediaType> currentType; // null until an output type is set
-        std::unique_ptr<StreamDecoder> decoder; // set with an output type
-        std::unique_ptr<VideoConverter> video;  // set with a video output type
-        std::unique_ptr<AudioConverter> audio;  // set with a sound output type
-        bool ended = false;                     // end of stream was delivered
-        int64_t nextTime = AV_NOPTS_VALUE;      // 100-ns, for frames without a time stamp
-
-        bool Decoding() const { return video || audio; }
-    };
-
     // A delivered read.
     struct Delivery {
         uint32_t stream = 0;
@@ -46,30 +26,21 @@ struct SourceReader::Impl {
     using Decoded = StreamDecoder::Result;
 
     HRESULT Open(const std::string& path);
-    HRESULT Rewind();
     HRESULT ResolveStream(uint32_t index, uint32_t* resolved) const;
     HRESULT SetOutput(uint32_t index, const MediaType& type);
-    void SetSelection(uint32_t index, bool selected);
     HRESULT Seek(int64_t position);
 
+    HRESULT DecodeNext(uint32_t index, bool decode, Decoded* result, AVPacketPtr* packet);
+    HRESULT LearnSoundFormat(uint32_t index, uint32_t* rate, uint32_t* channels);
     HRESULT ReadOne(uint32_t index, Delivery* delivery);
     HRESULT ReadAny(Delivery* delivery);
-    HRESULT Receive(uint32_t index, Decoded* result);
     HRESULT Deliver(uint32_t index, Delivery* delivery);
-    HRESULT DeliverPacket(uint32_t index, const AVPacket& packet, Delivery* delivery);
+    HRESULT DeliverHeld(uint32_t index, Delivery* delivery);
     void DeliverEnd(uint32_t index, Delivery* delivery);
-    HRESULT ConvertVideo(uint32_t index, Delivery* delivery);
-    HRESULT ConvertAudio(uint32_t index, Delivery* delivery);
-    int64_t FrameTime(const Stream& stream, uint32_t index) const;
-    int64_t ToTicks(int64_t timestamp, uint32_t index) const
-    {
-        return av_rescale_q(timestamp, demuxer->Stream(index)->time_base, kTickTimeBase);
-    }
 
     std::string path;
     std::unique_ptr<Demuxer> demuxer; // set once by Open; its Interrupt is thread-safe
-    std::vector<Stream> streams;
-    int64_t startTime = 0; // 100-ns; sample times count from the movie's start
+    std::vector<ReaderStream> streams;
     AVFramePtr frame;
     uint32_t lastEnded = 0;
 };
@@ -81,14 +52,12 @@ HRESULT SourceReader::Impl::Open(const std::string& path)
     GUARD_CONDITION(frame != nullptr, E_OUTOFMEMORY);
     GUARD_HR(Demuxer::Open(path, &demuxer));
     this->path = path;
-    startTime = demuxer->StartTime();
-    streams.resize(demuxer->StreamCount());
-    for (uint32_t i = 0; i < streams.size(); ++i) {
-        Stream& stream = streams[i];
-        stream.nativeType = MakeNativeType(demuxer->Context(), demuxer->Stream(i));
-        stream.nativeType->GetMajorType(&stream.major);
+    streams.reserve(demuxer->StreamCount());
+    for (uint32_t i = 0; i < demuxer->StreamCount(); ++i) {
+        streams.emplace_back(demuxer->Context(), demuxer->Stream(i), demuxer->StartTime());
         // Sound and pictures are read unless deselected; other streams only on request.
-        SetSelection(i, stream.major == MFMediaType_Video || stream.major == MFMediaType_Audio);
+        const GUID& major = streams[i].Major();
+        demuxer->Select(i, major == MFMediaType_Video || major == MFMediaType_Audio);
     }
     return S_OK;
 }
@@ -99,7 +68,7 @@ HRESULT SourceReader::Impl::ResolveStream(uint32_t index, uint32_t* resolved) co
         const GUID& wanted =
             index == MF_SOURCE_READER_FIRST_VIDEO_STREAM ? MFMediaType_Video : MFMediaType_Audio;
         for (uint32_t i = 0; i < streams.size(); ++i) {
-            if (streams[i].major == wanted) {
+            if (streams[i].Major() == wanted) {
                 *resolved = i;
                 return S_OK;
             }
@@ -113,60 +82,31 @@ HRESULT SourceReader::Impl::ResolveStream(uint32_t index, uint32_t* resolved) co
     return S_OK;
 }
 
-void SourceReader::Impl::SetSelection(uint32_t index, bool selected)
-{
-    demuxer->Select(index, selected);
-}
-
 HRESULT SourceReader::Impl::SetOutput(uint32_t index, const MediaType& type)
 {
-    Stream& stream = streams[index];
+    ReaderStream& stream = streams[index];
     GUID major = GUID_NULL;
     GUID subtype = GUID_NULL;
     GUARD_HR(type.GetMajorType(&major));
     GUARD_HR(type.GetGUID(MF_MT_SUBTYPE, &subtype));
-    GUARD_CONDITION(major == stream.major, MF_E_INVALIDMEDIATYPE);
+    GUARD_CONDITION(major == stream.Major(), MF_E_INVALIDMEDIATYPE);
     const bool video =
         major == MFMediaType_Video && (subtype == MFVideoFormat_RGB32 || subtype == MFVideoFormat_NV12);
     const bool audio = major == MFMediaType_Audio && subtype == MFAudioFormat_PCM;
     GUARD_CONDITION(video || audio, MF_E_INVALIDMEDIATYPE);
-    AVStream* av = demuxer->Stream(index);
-    if (!stream.decoder) {
-        GUARD_HR(StreamDecoder::Create(*av, &stream.decoder));
-    }
-
-    const AVCodecParameters& par = *av->codecpar;
-    if (audio) {
-        const auto rate = static_cast<uint32_t>(par.sample_rate);
-        const auto channels = static_cast<uint32_t>(par.ch_layout.nb_channels);
-        stream.video.reset();
-        stream.audio = std::make_unique<AudioConverter>(rate, channels);
-        stream.currentType = MakePcmOutputType(rate, channels);
+    GUARD_HR(stream.OpenDecoder());
+    if (video) {
+        GUARD_HR(stream.SetVideoOutput(subtype));
         return S_OK;
     }
-    VideoOutputFormat format;
-    format.subtype = subtype;
-    format.width = static_cast<uint32_t>(par.width);
-    format.height = static_cast<uint32_t>(par.height);
-    format.pixelAspect = av_guess_sample_aspect_ratio(demuxer->Context(), av, nullptr);
-    if (format.pixelAspect.num <= 0 || format.pixelAspect.den <= 0) {
-        format.pixelAspect = AVRational {1, 1};
+    auto rate = static_cast<uint32_t>(stream.Parameters().sample_rate);
+    auto channels = static_cast<uint32_t>(stream.Parameters().ch_layout.nb_channels);
+    if (rate == 0 || channels == 0) {
+        // The container and its first frames did not say (a camcorder's
+        // damaged start): the first frame that decodes does.
+        GUARD_HR(LearnSoundFormat(index, &rate, &channels));
     }
-    format.frameRate = av_guess_frame_rate(demuxer->Context(), av, nullptr);
-    if (format.frameRate.num <= 0 || format.frameRate.den <= 0) {
-        // The container tells no rate; the output type always carries one, and
-        // sample times still come from the file.
-        constexpr AVRational kAssumedFrameRate = {30, 1};
-        format.frameRate = kAssumedFrameRate;
-    }
-    format.colour = ChooseYuvColour(CheckedEnum(par.color_space, AVCOL_SPC_NB, AVCOL_SPC_UNSPECIFIED),
-                                    CheckedEnum(par.color_range, AVCOL_RANGE_NB, AVCOL_RANGE_UNSPECIFIED),
-                                    static_cast<AVPixelFormat>(par.format), par.height);
-    std::shared_ptr<MediaType> current;
-    GUARD_HR(MakeVideoOutputType(format, &current));
-    stream.audio.reset();
-    stream.video = std::make_unique<VideoConverter>(format);
-    stream.currentType = std::move(current);
+    stream.SetAudioOutput(rate, channels);
     return S_OK;
 }
 
@@ -174,41 +114,76 @@ HRESULT SourceReader::Impl::SetOutput(uint32_t index, const MediaType& type)
 // before it (such as the encoder-delay packet of AAC in MP4, which the first
 // sound samples depend on), and a flushed decoder keeps some state of its own.
 // Opening the input and the decoders again gives exactly the first read's samples.
-HRESULT SourceReader::Impl::Rewind()
-{
-    GUARD_HR(demuxer->Rewind());
-    for (uint32_t i = 0; i < streams.size(); ++i) {
-        if (streams[i].decoder) {
-            streams[i].decoder.reset();
-            GUARD_HR(StreamDecoder::Create(*demuxer->Stream(i), &streams[i].decoder));
-        }
-    }
-    return S_OK;
-}
-
 HRESULT SourceReader::Impl::Seek(int64_t position)
 {
     if (position <= 0) {
-        GUARD_HR(Rewind());
+        GUARD_HR(demuxer->Rewind());
+        for (uint32_t i = 0; i < streams.size(); ++i) {
+            GUARD_HR(streams[i].Reopen(demuxer->Context(), demuxer->Stream(i)));
+        }
     } else {
         GUARD_HR(demuxer->Seek(position));
     }
-    for (Stream& stream : streams) {
-        if (stream.decoder) {
-            stream.decoder->Flush();
-        }
-        if (stream.audio) {
-            stream.audio->Reset();
-        }
-        stream.ended = false;
-        stream.nextTime = AV_NOPTS_VALUE;
+    for (ReaderStream& stream : streams) {
+        stream.Restart();
     }
     return S_OK;
 }
 
-HRESULT SourceReader::Impl::Receive(uint32_t index, Decoded* result)
+// With `decode`, decodes the stream's next frame into `frame` (Frame), or
+// ends it (Ended). Without, the stream's next packet comes back in `packet`
+// (Frame), or nothing at the end (Ended).
+HRESULT SourceReader::Impl::DecodeNext(uint32_t index, bool decode, Decoded* result, AVPacketPtr* packet)
 {
-    return streams[index].decoder->Receive(frame.get(), result);
+    StreamDecoder* decoder = streams[index].Decoder();
+    for (;;) {
+        if (decode) {
+            GUARD_HR(decoder->Receive(frame.get(), result));
+            if (*result != Decoded::Again) {
+                return S_OK;
+            }
+        }
+        uint32_t from = 0;
+        bool found = false;
+        GUARD_HR(demuxer->Next(static_cast<int>(index), &from, packet, &found));
+        if (!decode) {
+            *result = found ? Decoded::Frame : Decoded::Ended;
+            return S_OK;
+        }
+        if (found) {
+            GUARD_HR(decoder->Send(packet->get()));
+        } else if (!decoder->Flushed()) {
+            GUARD_HR(decoder->Send(nullptr));
+        } else {
+            // A drained decoder that wants more input has nothing left.
+            *result = Decoded::Ended;
+            return S_OK;
+        }
+    }
+}
+
+HRESULT SourceReader::Impl::LearnSoundFormat(uint32_t index, uint32_t* rate, uint32_t* channels)
+{
+    ReaderStream& stream = streams[index];
+    if (!stream.held) {
+        Decoded decoded = Decoded::Again;
+        AVPacketPtr packet;
+        GUARD_HR(DecodeNext(index, true, &decoded, &packet));
+        if (decoded != Decoded::Frame) {
+            LogMessage("No sound frame of stream %u decodes: its format stays unknown\n", index);
+            GUARD_HR(MF_E_INVALIDMEDIATYPE);
+        }
+        stream.held.reset(av_frame_alloc());
+        GUARD_CONDITION(stream.held != nullptr, E_OUTOFMEMORY);
+        av_frame_move_ref(stream.held.get(), frame.get());
+    }
+    GUARD_CONDITION(stream.held->sample_rate > 0 && stream.held->ch_layout.nb_channels > 0,
+                    MF_E_INVALIDMEDIATYPE);
+    *rate = static_cast<uint32_t>(stream.held->sample_rate);
+    *channels = static_cast<uint32_t>(stream.held->ch_layout.nb_channels);
+    LogMessage("Sound format of stream %u taken from its first decoded frame: %u Hz, %u channels\n", index,
+               *rate, *channels);
+    return S_OK;
 }
 
 void SourceReader::Impl::DeliverEnd(uint32_t index, Delivery* delivery)
@@ -220,144 +195,44 @@ void SourceReader::Impl::DeliverEnd(uint32_t index, Delivery* delivery)
     delivery->sample.reset();
 }
 
-HRESULT SourceReader::Impl::DeliverPacket(uint32_t index, const AVPacket& packet, Delivery* delivery)
-{
-    std::shared_ptr<MediaBuffer> buffer;
-    GUARD_HR(MediaBuffer::Create(static_cast<uint32_t>(packet.size), &buffer));
-    {
-        ScopedBufferLock lock(*buffer);
-        GUARD_HR(lock.Result());
-        std::memcpy(lock.Data(), packet.data, static_cast<size_t>(packet.size));
-    }
-    GUARD_HR(buffer->SetCurrentLength(static_cast<uint32_t>(packet.size)));
-    std::shared_ptr<MediaSample> sample;
-    GUARD_HR(MFCreateSample(&sample));
-    GUARD_HR(sample->AddBuffer(std::move(buffer)));
-    const int64_t stamp = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
-    const int64_t time = stamp != AV_NOPTS_VALUE ? ToTicks(stamp, index) - startTime : 0;
-    sample->SetSampleTime(time);
-    sample->SetSampleDuration(ToTicks(packet.duration, index));
-    delivery->stream = index;
-    delivery->time = time;
-    delivery->sample = std::move(sample);
-    return S_OK;
-}
-
-int64_t SourceReader::Impl::FrameTime(const Stream& stream, uint32_t index) const
-{
-    int64_t stamp = frame->best_effort_timestamp;
-    if (stamp == AV_NOPTS_VALUE) {
-        stamp = frame->pts;
-    }
-    if (stamp != AV_NOPTS_VALUE) {
-        return ToTicks(stamp, index) - startTime;
-    }
-    return stream.nextTime != AV_NOPTS_VALUE ? stream.nextTime : 0;
-}
-
-HRESULT SourceReader::Impl::ConvertVideo(uint32_t index, Delivery* delivery)
-{
-    Stream& stream = streams[index];
-    std::shared_ptr<MediaBuffer> buffer;
-    bool changed = false;
-    GUARD_HR(stream.video->Convert(*frame, &buffer, &changed));
-    const VideoOutputFormat& format = stream.video->Format();
-    if (changed) {
-        // The current type follows the pictures: a new size or colour is
-        // reported with the first sample that has it.
-        GUARD_HR(MakeVideoOutputType(format, &stream.currentType));
-        delivery->flags |= MF_SOURCE_READERF_CURRENTMEDIATYPECHANGED;
-    }
-    std::shared_ptr<MediaSample> sample;
-    GUARD_HR(MFCreateSample(&sample));
-    GUARD_HR(sample->AddBuffer(std::move(buffer)));
-    const int64_t time = FrameTime(stream, index);
-    int64_t duration = ToTicks(frame->pkt_duration, index);
-    if (duration <= 0 && format.frameRate.num > 0) {
-        duration = av_rescale_q(1, av_inv_q(format.frameRate), kTickTimeBase);
-    }
-    sample->SetSampleTime(time);
-    sample->SetSampleDuration(duration);
-    stream.nextTime = time + duration;
-    delivery->time = time;
-    delivery->sample = std::move(sample);
-    return S_OK;
-}
-
-HRESULT SourceReader::Impl::ConvertAudio(uint32_t index, Delivery* delivery)
-{
-    Stream& stream = streams[index];
-    std::shared_ptr<MediaBuffer> buffer;
-    uint32_t samples = 0;
-    bool changed = false;
-    GUARD_HR(stream.audio->Convert(*frame, &buffer, &samples, &changed));
-    if (changed) {
-        stream.currentType = MakePcmOutputType(stream.audio->SampleRate(), stream.audio->Channels());
-        delivery->flags |= MF_SOURCE_READERF_CURRENTMEDIATYPECHANGED;
-    }
-    std::shared_ptr<MediaSample> sample;
-    GUARD_HR(MFCreateSample(&sample));
-    GUARD_HR(sample->AddBuffer(std::move(buffer)));
-    const int64_t time = FrameTime(stream, index);
-    const int64_t duration = av_rescale(samples, kTicksPerSecond, stream.audio->SampleRate());
-    sample->SetSampleTime(time);
-    sample->SetSampleDuration(duration);
-    stream.nextTime = time + duration;
-    delivery->time = time;
-    delivery->sample = std::move(sample);
-    return S_OK;
-}
-
 // Turns the decoder's new frame into the delivered sample.
 HRESULT SourceReader::Impl::Deliver(uint32_t index, Delivery* delivery)
 {
     delivery->stream = index;
-    const HRESULT hr = streams[index].audio ? ConvertAudio(index, delivery) : ConvertVideo(index, delivery);
+    const HRESULT hr = streams[index].MakeSample(*frame, &delivery->flags, &delivery->time, &delivery->sample);
     av_frame_unref(frame.get());
     return hr;
 }
 
+HRESULT SourceReader::Impl::DeliverHeld(uint32_t index, Delivery* delivery)
+{
+    av_frame_move_ref(frame.get(), streams[index].held.get());
+    streams[index].held.reset();
+    return Deliver(index, delivery);
+}
+
 HRESULT SourceReader::Impl::ReadOne(uint32_t index, Delivery* delivery)
 {
-    Stream& stream = streams[index];
+    ReaderStream& stream = streams[index];
     delivery->stream = index;
     if (stream.ended) {
         DeliverEnd(index, delivery);
         return S_OK;
     }
-    for (;;) {
-        if (stream.Decoding()) {
-            Decoded decoded = Decoded::Again;
-            GUARD_HR(Receive(index, &decoded));
-            if (decoded == Decoded::Frame) {
-                return Deliver(index, delivery);
-            }
-            if (decoded == Decoded::Ended) {
-                DeliverEnd(index, delivery);
-                return S_OK;
-            }
-        }
-        uint32_t from = 0;
-        AVPacketPtr packet;
-        bool found = false;
-        GUARD_HR(demuxer->Next(static_cast<int>(index), &from, &packet, &found));
-        if (!stream.Decoding()) {
-            if (!found) {
-                DeliverEnd(index, delivery);
-                return S_OK;
-            }
-            return DeliverPacket(index, *packet, delivery);
-        }
-        if (found) {
-            GUARD_HR(stream.decoder->Send(packet.get()));
-        } else if (!stream.decoder->Flushed()) {
-            GUARD_HR(stream.decoder->Send(nullptr));
-        } else {
-            // A drained decoder that wants more input has nothing left.
-            DeliverEnd(index, delivery);
-            return S_OK;
-        }
+    if (stream.held) {
+        return DeliverHeld(index, delivery);
     }
+    Decoded decoded = Decoded::Again;
+    AVPacketPtr packet;
+    GUARD_HR(DecodeNext(index, stream.Decoding(), &decoded, &packet));
+    if (decoded == Decoded::Ended) {
+        DeliverEnd(index, delivery);
+        return S_OK;
+    }
+    if (!stream.Decoding()) {
+        return stream.MakePacketSample(*packet, &delivery->time, &delivery->sample);
+    }
+    return Deliver(index, delivery);
 }
 
 HRESULT SourceReader::Impl::ReadAny(Delivery* delivery)
@@ -370,13 +245,18 @@ HRESULT SourceReader::Impl::ReadAny(Delivery* delivery)
     for (;;) {
         // Pictures and sound the decoders already hold come first, in stream order.
         for (uint32_t i = 0; i < streams.size(); ++i) {
-            const Stream& stream = streams[i];
-            if (!demuxer->Selected(i) || stream.ended || !stream.Decoding() ||
-                !stream.decoder->MayHaveFrames()) {
+            const ReaderStream& stream = streams[i];
+            if (!demuxer->Selected(i) || stream.ended || !stream.Decoding()) {
+                continue;
+            }
+            if (stream.held) {
+                return DeliverHeld(i, delivery);
+            }
+            if (!stream.Decoder()->MayHaveFrames()) {
                 continue;
             }
             Decoded decoded = Decoded::Again;
-            GUARD_HR(Receive(i, &decoded));
+            GUARD_HR(stream.Decoder()->Receive(frame.get(), &decoded));
             if (decoded == Decoded::Frame) {
                 return Deliver(i, delivery);
             }
@@ -390,31 +270,28 @@ HRESULT SourceReader::Impl::ReadAny(Delivery* delivery)
         bool found = false;
         GUARD_HR(demuxer->Next(-1, &index, &packet, &found));
         if (found) {
-            Stream& stream = streams[index];
+            ReaderStream& stream = streams[index];
             if (!stream.Decoding()) {
-                return DeliverPacket(index, *packet, delivery);
+                delivery->stream = index;
+                return stream.MakePacketSample(*packet, &delivery->time, &delivery->sample);
             }
-            GUARD_HR(stream.decoder->Send(packet.get()));
+            GUARD_HR(stream.Decoder()->Send(packet.get()));
             continue;
         }
         // The input is used up: drain the decoders, then end each stream in turn.
         bool draining = false;
         for (uint32_t i = 0; i < streams.size(); ++i) {
-            Stream& stream = streams[i];
+            ReaderStream& stream = streams[i];
             if (!demuxer->Selected(i) || stream.ended) {
                 continue;
             }
-            if (!stream.Decoding()) {
+            if (!stream.Decoding() || (stream.Decoder()->Flushed() && !stream.Decoder()->MayHaveFrames())) {
+                // Nothing left: a drained decoder that wants more input has none.
                 DeliverEnd(i, delivery);
                 return S_OK;
             }
-            if (stream.decoder->Flushed() && !stream.decoder->MayHaveFrames()) {
-                // A drained decoder that wants more input has nothing left.
-                DeliverEnd(i, delivery);
-                return S_OK;
-            }
-            if (!stream.decoder->Flushed()) {
-                GUARD_HR(stream.decoder->Send(nullptr));
+            if (!stream.Decoder()->Flushed()) {
+                GUARD_HR(stream.Decoder()->Send(nullptr));
             }
             draining = true;
         }
@@ -424,6 +301,7 @@ HRESULT SourceReader::Impl::ReadAny(Delivery* delivery)
         }
     }
 }
+
 SourceReader::SourceReader(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 SourceReader::~SourceReader() = default;
@@ -453,7 +331,7 @@ HRESULT SourceReader::GetNativeMediaType(uint32_t streamIndex, uint32_t typeInde
     if (typeIndex > 0) {
         return MF_E_NO_MORE_TYPES;
     }
-    *type = impl_->streams[index].nativeType->Clone();
+    *type = impl_->streams[index].NativeType()->Clone();
     return S_OK;
 }
 
@@ -465,8 +343,7 @@ HRESULT SourceReader::GetCurrentMediaType(uint32_t streamIndex, std::shared_ptr<
     if (FAILED(hr)) {
         return hr;
     }
-    const Impl::Stream& stream = impl_->streams[index];
-    *type = (stream.currentType ? stream.currentType : stream.nativeType)->Clone();
+    *type = impl_->streams[index].CurrentType()->Clone();
     return S_OK;
 }
 
@@ -482,13 +359,13 @@ HRESULT SourceReader::SetStreamSelection(uint32_t streamIndex, bool selected)
 {
     if (streamIndex == MF_SOURCE_READER_ALL_STREAMS) {
         for (uint32_t i = 0; i < impl_->streams.size(); ++i) {
-            impl_->SetSelection(i, selected);
+            impl_->demuxer->Select(i, selected);
         }
         return S_OK;
     }
     uint32_t index = 0;
     GUARD_HR(impl_->ResolveStream(streamIndex, &index));
-    impl_->SetSelection(index, selected);
+    impl_->demuxer->Select(index, selected);
     return S_OK;
 }
 
@@ -557,23 +434,11 @@ HRESULT SourceReader::GetPresentationAttribute(uint32_t streamIndex, const GUID&
     if (streamIndex != MF_SOURCE_READER_MEDIASOURCE || !(key == MF_PD_DURATION)) {
         return MF_E_ATTRIBUTENOTFOUND;
     }
-    const AVFormatContext& format = *impl_->demuxer->Context();
-    int64_t duration = format.duration;
-    if (duration == AV_NOPTS_VALUE || duration < 0) {
-        // Some containers only know their streams' lengths.
-        duration = AV_NOPTS_VALUE;
-        for (uint32_t i = 0; i < format.nb_streams; ++i) {
-            const AVStream& stream = *format.streams[i];
-            if (stream.duration != AV_NOPTS_VALUE) {
-                duration = std::max(duration == AV_NOPTS_VALUE ? 0 : duration,
-                                    av_rescale_q(stream.duration, stream.time_base, AV_TIME_BASE_Q));
-            }
-        }
-    }
-    if (duration == AV_NOPTS_VALUE) {
+    const int64_t duration = impl_->demuxer->Duration();
+    if (duration < 0) {
         return MF_E_ATTRIBUTENOTFOUND;
     }
-    *value = static_cast<uint64_t>(av_rescale_q(duration, AV_TIME_BASE_Q, kTickTimeBase));
+    *value = static_cast<uint64_t>(duration);
     return S_OK;
 }
 

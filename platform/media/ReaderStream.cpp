@@ -1,0 +1,156 @@
+#include "platform/media/ReaderStream.h"
+
+#include "platform/media/MediaGuids.h"
+#include "platform/media/ScopedBufferLock.h"
+#include "platform/media/SourceReader.h"
+#include "platform/media/StreamTypes.h"
+
+#include <cstring>
+
+ReaderStream::ReaderStream(AVFormatContext* format, AVStream* stream, int64_t startTime)
+    : format_(format), stream_(stream), startTime_(startTime), nativeType_(MakeNativeType(format, stream))
+{
+    nativeType_->GetMajorType(&major_);
+}
+
+HRESULT ReaderStream::OpenDecoder()
+{
+    if (!decoder_) {
+        GUARD_HR(StreamDecoder::Create(*stream_, &decoder_));
+    }
+    return S_OK;
+}
+
+HRESULT ReaderStream::SetVideoOutput(const GUID& subtype)
+{
+    const AVCodecParameters& par = *stream_->codecpar;
+    VideoOutputFormat format;
+    format.subtype = subtype;
+    format.width = static_cast<uint32_t>(par.width);
+    format.height = static_cast<uint32_t>(par.height);
+    format.pixelAspect = av_guess_sample_aspect_ratio(format_, stream_, nullptr);
+    if (format.pixelAspect.num <= 0 || format.pixelAspect.den <= 0) {
+        format.pixelAspect = AVRational {1, 1};
+    }
+    format.frameRate = av_guess_frame_rate(format_, stream_, nullptr);
+    if (format.frameRate.num <= 0 || format.frameRate.den <= 0) {
+        // The container tells no rate; the output type always carries one, and
+        // sample times still come from the file.
+        constexpr AVRational kAssumedFrameRate = {30, 1};
+        format.frameRate = kAssumedFrameRate;
+    }
+    format.colour = ChooseYuvColour(CheckedEnum(par.color_space, AVCOL_SPC_NB, AVCOL_SPC_UNSPECIFIED),
+                                    CheckedEnum(par.color_range, AVCOL_RANGE_NB, AVCOL_RANGE_UNSPECIFIED),
+                                    static_cast<AVPixelFormat>(par.format), par.height);
+    std::shared_ptr<MediaType> current;
+    GUARD_HR(MakeVideoOutputType(format, &current));
+    audio_.reset();
+    video_ = std::make_unique<VideoConverter>(format);
+    currentType_ = std::move(current);
+    return S_OK;
+}
+
+void ReaderStream::SetAudioOutput(uint32_t sampleRate, uint32_t channels)
+{
+    video_.reset();
+    audio_ = std::make_unique<AudioConverter>(sampleRate, channels);
+    currentType_ = MakePcmOutputType(sampleRate, channels);
+}
+
+HRESULT ReaderStream::Reopen(AVFormatContext* format, AVStream* stream)
+{
+    format_ = format;
+    stream_ = stream;
+    if (decoder_) {
+        decoder_.reset();
+        GUARD_HR(OpenDecoder());
+    }
+    return S_OK;
+}
+
+void ReaderStream::Restart()
+{
+    if (decoder_) {
+        decoder_->Flush();
+    }
+    if (audio_) {
+        audio_->Reset();
+    }
+    held.reset();
+    ended = false;
+    nextTime_ = AV_NOPTS_VALUE;
+}
+
+int64_t ReaderStream::FrameTime(const AVFrame& frame) const
+{
+    int64_t stamp = frame.best_effort_timestamp;
+    if (stamp == AV_NOPTS_VALUE) {
+        stamp = frame.pts;
+    }
+    if (stamp != AV_NOPTS_VALUE) {
+        return ToTicks(stamp) - startTime_;
+    }
+    return nextTime_ != AV_NOPTS_VALUE ? nextTime_ : 0;
+}
+
+HRESULT ReaderStream::MakeSample(const AVFrame& frame, uint32_t* flags, int64_t* time,
+                                 std::shared_ptr<MediaSample>* sample)
+{
+    GUARD_CONDITION(Decoding(), E_UNEXPECTED);
+    std::shared_ptr<MediaBuffer> buffer;
+    bool changed = false;
+    int64_t duration = 0;
+    if (video_) {
+        GUARD_HR(video_->Convert(frame, &buffer, &changed));
+        const VideoOutputFormat& format = video_->Format();
+        if (changed) {
+            // The current type follows the pictures: a new size or colour is
+            // reported with the first sample that has it.
+            GUARD_HR(MakeVideoOutputType(format, &currentType_));
+        }
+        duration = ToTicks(frame.pkt_duration);
+        if (duration <= 0 && format.frameRate.num > 0) {
+            duration = av_rescale_q(1, av_inv_q(format.frameRate), kTickTimeBase);
+        }
+    } else {
+        uint32_t samples = 0;
+        GUARD_HR(audio_->Convert(frame, &buffer, &samples, &changed));
+        if (changed) {
+            currentType_ = MakePcmOutputType(audio_->SampleRate(), audio_->Channels());
+        }
+        duration = av_rescale(samples, kTicksPerSecond, audio_->SampleRate());
+    }
+    if (changed) {
+        *flags |= MF_SOURCE_READERF_CURRENTMEDIATYPECHANGED;
+    }
+    std::shared_ptr<MediaSample> made;
+    GUARD_HR(MFCreateSample(&made));
+    GUARD_HR(made->AddBuffer(std::move(buffer)));
+    *time = FrameTime(frame);
+    made->SetSampleTime(*time);
+    made->SetSampleDuration(duration);
+    nextTime_ = *time + duration;
+    *sample = std::move(made);
+    return S_OK;
+}
+
+HRESULT ReaderStream::MakePacketSample(const AVPacket& packet, int64_t* time, std::shared_ptr<MediaSample>* sample)
+{
+    std::shared_ptr<MediaBuffer> buffer;
+    GUARD_HR(MediaBuffer::Create(static_cast<uint32_t>(packet.size), &buffer));
+    {
+        ScopedBufferLock lock(*buffer);
+        GUARD_HR(lock.Result());
+        std::memcpy(lock.Data(), packet.data, static_cast<size_t>(packet.size));
+    }
+    GUARD_HR(buffer->SetCurrentLength(static_cast<uint32_t>(packet.size)));
+    std::shared_ptr<MediaSample> made;
+    GUARD_HR(MFCreateSample(&made));
+    GUARD_HR(made->AddBuffer(std::move(buffer)));
+    const int64_t stamp = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
+    *time = stamp != AV_NOPTS_VALUE ? ToTicks(stamp) - startTime_ : 0;
+    made->SetSampleTime(*time);
+    made->SetSampleDuration(ToTicks(packet.duration));
+    *sample = std::move(made);
+    return S_OK;
+}

@@ -1,0 +1,64 @@
+#pragma once
+// One stream of a reader: its native and current types, its decoder once an
+// output type is set, the conversion into that type, and the samples (with
+// their times) made from its frames or packets.
+
+#include "platform/media/AVUtils.h"
+#include "platform/media/AudioConverter.h"
+#include "platform/media/MediaSample.h"
+#include "platform/media/MediaType.h"
+#include "platform/media/StreamDecoder.h"
+#include "platform/media/VideoConverter.h"
+
+#include <memory>
+
+class ReaderStream {
+public:
+    // `startTime` (100-ns) is where the movie's clock starts; times count from it.
+    ReaderStream(AVFormatContext* format, AVStream* stream, int64_t startTime);
+
+    const GUID& Major() const { return major_; }
+    const std::shared_ptr<MediaType>& NativeType() const { return nativeType_; }
+    // The type samples are delivered in: the native type until one is set.
+    const std::shared_ptr<MediaType>& CurrentType() const { return currentType_ ? currentType_ : nativeType_; }
+    const AVCodecParameters& Parameters() const { return *stream_->codecpar; }
+
+    // The decoder, made on first use.
+    HRESULT OpenDecoder();
+    StreamDecoder* Decoder() const { return decoder_.get(); }
+    // An output type is set: frames are decoded and converted.
+    bool Decoding() const { return video_ || audio_; }
+    HRESULT SetVideoOutput(const GUID& subtype);
+    void SetAudioOutput(uint32_t sampleRate, uint32_t channels);
+
+    // After the file was opened again: its new AVStream, and a new decoder.
+    HRESULT Reopen(AVFormatContext* format, AVStream* stream);
+    // After a seek: forgets what was decoded and converted.
+    void Restart();
+
+    // A sample of the decoded `frame`; `*flags` gets the type-changed flag.
+    HRESULT MakeSample(const AVFrame& frame, uint32_t* flags, int64_t* time,
+                       std::shared_ptr<MediaSample>* sample);
+    // A sample of the compressed `packet`, for a stream without an output type.
+    HRESULT MakePacketSample(const AVPacket& packet, int64_t* time, std::shared_ptr<MediaSample>* sample);
+
+    // A frame decoded before its turn (to learn the sound's format).
+    AVFramePtr held;
+    // End of stream was delivered.
+    bool ended = false;
+
+private:
+    int64_t ToTicks(int64_t timestamp) const { return av_rescale_q(timestamp, stream_->time_base, kTickTimeBase); }
+    int64_t FrameTime(const AVFrame& frame) const;
+
+    AVFormatContext* format_;
+    AVStream* stream_;
+    int64_t startTime_;
+    GUID major_ = GUID_NULL;
+    std::shared_ptr<MediaType> nativeType_;
+    std::shared_ptr<MediaType> currentType_; // null until an output type is set
+    std::unique_ptr<StreamDecoder> decoder_;
+    std::unique_ptr<VideoConverter> video_;
+    std::unique_ptr<AudioConverter> audio_;
+    int64_t nextTime_ = AV_NOPTS_VALUE; // 100-ns, for frames without a time stamp
+};
