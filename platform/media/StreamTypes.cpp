@@ -173,8 +173,14 @@ std::shared_ptr<MediaType> MakeNativeType(AVFormatContext* format, AVStream* str
 
 HRESULT OutputLayout(const VideoOutputFormat& format, int32_t* stride, uint32_t* imageSize)
 {
+    // Rows start 64 bytes apart, as in FFmpeg's own pictures: swscale's vector
+    // code stores whole blocks, up to the next 64-byte boundary of a row, and
+    // with tighter rows it writes past the last one or leaves the last pixels
+    // of a row unwritten.
+    constexpr int32_t kRowAlignment = 64;
     int32_t rowBytes = 0;
     GUARD_HR(MFGetStrideForBitmapInfoHeader(format.subtype.Data1, format.width, &rowBytes));
+    rowBytes = (rowBytes + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
     const uint64_t rows = format.subtype == MFVideoFormat_NV12 ? Nv12Rows(format.height) : format.height;
     const uint64_t size = static_cast<uint64_t>(rowBytes) * rows;
     GUARD_CONDITION(rowBytes > 0 && size <= UINT32_MAX, E_INVALIDARG);

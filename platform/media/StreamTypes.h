@@ -23,8 +23,8 @@ struct VideoOutputFormat {
     AVRational frameRate = {0, 1}; // 0/1 when unknown
     YuvColour colour;
 };
-// Bytes per row of the output picture and of the whole picture; fails (and
-// logs) for a size the layout cannot describe.
+// Bytes per row of the output picture (a multiple of 64) and of the whole
+// picture; fails (and logs) for a size the layout cannot describe.
 HRESULT OutputLayout(const VideoOutputFormat& format, int32_t* stride, uint32_t* imageSize);
 HRESULT MakeVideoOutputType(const VideoOutputFormat& format, std::shared_ptr<MediaType>* type);
 

@@ -4,6 +4,7 @@
 #include "platform/media/MediaGuids.h"
 
 extern "C" {
+#include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -76,7 +77,6 @@ HRESULT VideoConverter::Convert(const AVFrame& frame, std::shared_ptr<MediaBuffe
     uint32_t size = 0;
     GUARD_HR(OutputLayout(next, &stride, &size));
     format_ = next;
-    GUARD_HR(PrepareScaler(frame, colour));
 
     if (!pool_ || poolSize_ != size) {
         pool_.reset(av_buffer_pool_init2(size, allocatorOpaque_, allocator_, nullptr));
@@ -97,8 +97,17 @@ HRESULT VideoConverter::Convert(const AVFrame& frame, std::shared_ptr<MediaBuffe
         strides[1] = stride;
         rows = Nv12Rows(height);
     }
-    GUARD_HR(AVCheck(sws_scale(sws_.get(), frame.data, frame.linesize, 0, frame.height, planes, strides),
-                     "sws_scale"));
+    const AVPixelFormat target = format_.subtype == MFVideoFormat_NV12 ? AV_PIX_FMT_NV12 : AV_PIX_FMT_BGRA;
+    if (frame.format == target) {
+        // Already in the output format: a copy is exact, and swscale's own
+        // copy of NV12 leaves chroma rows unwritten.
+        av_image_copy(planes, strides, const_cast<const uint8_t**>(frame.data), frame.linesize, target,
+                      frame.width, frame.height);
+    } else {
+        GUARD_HR(PrepareScaler(frame, colour));
+        GUARD_HR(AVCheck(sws_scale(sws_.get(), frame.data, frame.linesize, 0, frame.height, planes, strides),
+                         "sws_scale"));
+    }
     *buffer = MediaBuffer::Wrap(std::move(owner), memory->data, size, size, stride, rows);
     return S_OK;
 }

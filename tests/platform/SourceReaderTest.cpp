@@ -131,8 +131,10 @@ TEST(SourceReaderTest, ReadsEveryFormatCompletelyInOrder)
             EXPECT_GT(read.duration, 0);
             if (static_cast<int32_t>(read.stream) == video) {
                 ++pictures;
-                EXPECT_EQ(read.pitch, static_cast<int32_t>(c.width * 4));
-                EXPECT_EQ(read.data.size(), size_t {c.width} * 4 * c.height);
+                // Rows padded to 64 bytes, as FFmpeg's scaler may write them whole.
+                const uint32_t pitch = (c.width * 4 + 63) / 64 * 64;
+                EXPECT_EQ(read.pitch, static_cast<int32_t>(pitch));
+                EXPECT_EQ(read.data.size(), size_t {pitch} * c.height);
             } else {
                 soundBytes += read.data.size();
             }
@@ -168,9 +170,10 @@ TEST(SourceReaderTest, OutputTypesDescribeTheDeliveredPictures)
          MFVideoTransferMatrix_BT601, MFNominalRange_16_235},
         {"nv12", VideoOnlyMp4, MFVideoFormat_NV12, 320, 240, 320, 320 * 360, {1, 1},
          MFVideoTransferMatrix_BT601, MFNominalRange_16_235},
-        {"odd rgb32", Odd641x359Mp4, MFVideoFormat_RGB32, 641, 359, 2564, 2564 * 359, {1, 1},
+        // Rows padded to 64 bytes, as FFmpeg's scaler may write them whole.
+        {"odd rgb32", Odd641x359Mp4, MFVideoFormat_RGB32, 641, 359, 2624, 2624 * 359, {1, 1},
          MFVideoTransferMatrix_BT601, MFNominalRange_16_235},
-        {"odd nv12", Odd641x359Mp4, MFVideoFormat_NV12, 641, 359, 642, 642 * (359 + 180), {1, 1},
+        {"odd nv12", Odd641x359Mp4, MFVideoFormat_NV12, 641, 359, 704, 704 * (359 + 180), {1, 1},
          MFVideoTransferMatrix_BT601, MFNominalRange_16_235},
         {"anamorphic", Anamorphic720x576Mp4, MFVideoFormat_RGB32, 720, 576, 2880, 2880 * 576, {16, 11},
          MFVideoTransferMatrix_BT601, MFNominalRange_16_235},
