@@ -39,6 +39,10 @@ HRESULT VideoDecoder::Shutdown()
     {
         std::lock_guard lock(mutex);
         shutdownRequested = true;
+        // A read waiting on the file returns instead of holding up the join.
+        if (interruptible) {
+            interruptible->Interrupt();
+        }
     }
     condition.notify_all();
     if (thread.joinable()) {
@@ -155,14 +159,21 @@ bool VideoDecoder::IsIdle()
 void VideoDecoder::DecodeThreadMain(VideoDecoder* decoder)
 {
     LogMessage("VideoDecoder decode thread started\n");
+    // A read interrupted by Shutdown fails; that is the shutdown, not a failure.
+    const auto failedUnasked = [decoder] {
+        std::lock_guard lock(decoder->mutex);
+        return !decoder->shutdownRequested;
+    };
     HRESULT hr = decoder->Init();
     if (FAILED(hr)) {
         decoder->reader.reset();
-        decoder->Notify(DecoderFailed);
+        if (failedUnasked()) {
+            decoder->Notify(DecoderFailed);
+        }
     } else {
         decoder->Notify(DecoderLoaded);
         hr = decoder->DecodeLoop();
-        if (FAILED(hr)) {
+        if (FAILED(hr) && failedUnasked()) {
             decoder->Notify(DecoderFailed);
         }
     }
@@ -184,6 +195,13 @@ HRESULT VideoDecoder::CreateReader(bool softwareOnly)
     }
     reader.reset();
     GUARD_HR(MFCreateSourceReaderFromURL(path, &attributes, &reader));
+    {
+        std::lock_guard lock(mutex);
+        interruptible = reader;
+        if (shutdownRequested) {
+            reader->Interrupt();
+        }
+    }
     GUARD_HR(FindStreams(reader.get(), &audioStreamIndex, &videoStreamIndex));
     return S_OK;
 }

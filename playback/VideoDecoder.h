@@ -116,6 +116,7 @@ private:
     // Converts sound of a changed format; null while the format is the opening one.
     std::unique_ptr<Resampler> resampler;       // decode thread only
     std::shared_ptr<MediaType> resamplerInput;  // decode thread only
+    std::shared_ptr<SourceReader> interruptible; // guarded by mutex: `reader`, for Shutdown to interrupt
     int32_t audioStreamIndex = -1;              // decode thread only
     int32_t videoStreamIndex = -1;              // decode thread only
     const std::shared_ptr<DisplayAdapter> displayAdapter;

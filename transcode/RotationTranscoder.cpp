@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace {
 constexpr uint32_t kProgressComplete = 1000;
@@ -82,7 +83,9 @@ struct RotationTranscoder::Impl {
     TranscodeJob* job = nullptr;
     // Released first: a writer that never finalised removes its temporary file.
     std::shared_ptr<SinkWriter> writer;
-    std::shared_ptr<SourceReader> reader;
+    std::shared_ptr<SourceReader> reader; // written under interruptMutex (Interrupt reads it)
+    std::mutex interruptMutex;
+    bool interrupted = false; // guarded by interruptMutex
     std::shared_ptr<MediaType> readerVideoType;
     int32_t videoStreamIndex = -1;
     int32_t audioStreamIndex = -1;
@@ -167,8 +170,15 @@ HRESULT RotationTranscoder::Impl::OpenSource()
 {
     Attributes attributes;
     attributes.SetUINT32(MF_SOURCE_READER_ENABLE_VIDEO_PROCESSING, 1);
-    reader.reset();
-    GUARD_HR(MFCreateSourceReaderFromURL(job->inputPath, &attributes, &reader));
+    std::shared_ptr<SourceReader> opened;
+    GUARD_HR(MFCreateSourceReaderFromURL(job->inputPath, &attributes, &opened));
+    {
+        const std::lock_guard lock(interruptMutex);
+        reader = std::move(opened);
+        if (interrupted) {
+            reader->Interrupt();
+        }
+    }
     GetDuration(reader.get(), &duration);
     GUARD_HR(FindStreams(reader.get(), &audioStreamIndex, &videoStreamIndex));
     GUARD_CONDITION(videoStreamIndex != -1, E_UNEXPECTED);
@@ -510,6 +520,15 @@ HRESULT RotationTranscoder::ProcessSample()
     GUARD_CONDITION(impl_->writer != nullptr && impl_->reader != nullptr, MF_E_INVALIDREQUEST);
     GUARD_CONDITION(impl_->progress < kProgressComplete, MF_E_INVALIDREQUEST);
     return impl_->ProcessSample();
+}
+
+void RotationTranscoder::Interrupt()
+{
+    const std::lock_guard lock(impl_->interruptMutex);
+    impl_->interrupted = true;
+    if (impl_->reader) {
+        impl_->reader->Interrupt();
+    }
 }
 
 uint32_t RotationTranscoder::GetProgress() const

@@ -2,7 +2,8 @@
 // Copies one movie into a new MP4 file with the picture turned by the job's
 // rotation: reads video as RGB32 and sound as PCM, turns every frame, passes
 // the sound through the audio processor, and writes H.264 and AAC.
-// One transcoder serves one job and lives on that job's worker thread only.
+// One transcoder serves one job and lives on that job's worker thread only;
+// Interrupt may come from any thread.
 
 #include "transcode/TranscodeJob.h"
 #include "util/Utils.h"
@@ -37,6 +38,9 @@ public:
     uint32_t GetProgress() const;
     // Video frames written so far.
     uint32_t GetVideoFrameCount() const;
+    // Any thread: stops reading the movie, so a read waiting on the file
+    // returns and the save fails (a cancel).
+    void Interrupt();
 
 private:
     struct Impl;

@@ -42,6 +42,15 @@ void TranscodeJobRunner::RequestCancel()
 {
     const std::lock_guard lock(cancelMutex_);
     cancelRequested_ = true;
+    if (running_ != nullptr) {
+        running_->Interrupt();
+    }
+}
+
+void TranscodeJobRunner::SetRunning(RotationTranscoder* transcoder)
+{
+    const std::lock_guard lock(cancelMutex_);
+    running_ = transcoder;
 }
 
 bool TranscodeJobRunner::IsCancelRequested()
@@ -64,10 +73,15 @@ void TranscodeJobRunner::Run()
     LogMessage("Rotation: %d\n", job_->rotation);
 
     RotationTranscoder transcoder(job_);
+    SetRunning(&transcoder);
     const HRESULT initHr = transcoder.Initialize();
     if (FAILED(initHr)) {
+        SetRunning(nullptr);
         LogMessage("Failed to initialize transcode\n");
-        Post(MSG_TRANSCODE_FAILED, 0);
+        // An interrupted read is the cancel, not a failure.
+        if (!IsCancelRequested()) {
+            Post(MSG_TRANSCODE_FAILED, 0);
+        }
         LOG_HR_FAILED(initHr);
         Post(MSG_TRANSCODE_COMPLETE, 0);
         return;
@@ -82,7 +96,9 @@ void TranscodeJobRunner::Run()
             break;
         }
         if (FAILED(transcoder.ProcessSample())) {
-            Post(MSG_TRANSCODE_FAILED, 0);
+            if (!IsCancelRequested()) {
+                Post(MSG_TRANSCODE_FAILED, 0);
+            }
             break;
         }
         progress = transcoder.GetProgress();
@@ -92,6 +108,7 @@ void TranscodeJobRunner::Run()
         }
     } while (progress < kProgressComplete);
 
+    SetRunning(nullptr);
     LogMessage("Trancode finished took %lld ms\n", static_cast<long long>(QueryTickCount() - start));
     Post(MSG_TRANSCODE_COMPLETE, 0);
     // The transcoder goes with this frame; unfinished output is removed by it.

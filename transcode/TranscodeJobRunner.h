@@ -7,6 +7,7 @@
 
 #include "platform/window/EventSource.h"
 #include "platform/window/WindowMessage.h"
+#include "transcode/RotationTranscoder.h"
 #include "transcode/TranscodeJob.h"
 #include "util/Utils.h"
 
@@ -24,17 +25,20 @@ public:
 
     // Starts the worker; called once. A failure when no thread can be made.
     HRESULT Start();
-    // Any thread. The worker stops before its next sample.
+    // Any thread. The worker stops before its next sample; a read waiting on
+    // the movie's file is interrupted.
     void RequestCancel();
 
 private:
     void Run();
     bool IsCancelRequested();
+    void SetRunning(RotationTranscoder* transcoder);
     void Post(UINT msg, WPARAM wParam) const;
 
     HWND notifyWindow_;
     TranscodeJob* job_;
     std::mutex cancelMutex_;
     bool cancelRequested_ = false; // guarded by cancelMutex_
+    RotationTranscoder* running_ = nullptr; // guarded by cancelMutex_; the worker's, while it runs
     std::thread thread_;
 };

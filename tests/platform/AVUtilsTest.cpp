@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -47,6 +48,25 @@ TEST(AVUtilsTest, ColourRuleUsesTagsThenHeight)
     }
     EXPECT_EQ(SwsCoefficients(MFVideoTransferMatrix_BT709), sws_getCoefficients(SWS_CS_ITU709));
     EXPECT_EQ(SwsCoefficients(MFVideoTransferMatrix_BT601), sws_getCoefficients(SWS_CS_ITU601));
+}
+
+// A damaged file's colour number outside the enum is taken as untagged.
+TEST(AVUtilsTest, OutOfRangeColourTagsCountAsUntagged)
+{
+    AVFramePtr frame(av_frame_alloc());
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->height = 1080;
+    for (int stored : {static_cast<int>(AVCOL_SPC_NB), 1000, -3}) {
+        std::memcpy(&frame->colorspace, &stored, sizeof(stored));
+        std::memcpy(&frame->color_range, &stored, sizeof(stored));
+        const YuvColour colour = ChooseYuvColour(*frame);
+        EXPECT_EQ(colour.matrix, MFVideoTransferMatrix_BT709) << stored;
+        EXPECT_EQ(colour.range, MFNominalRange_16_235) << stored;
+    }
+    const int bt709 = AVCOL_SPC_BT709;
+    std::memcpy(&frame->colorspace, &bt709, sizeof(bt709));
+    frame->height = 240;
+    EXPECT_EQ(ChooseYuvColour(*frame).matrix, MFVideoTransferMatrix_BT709);
 }
 
 TEST(AVUtilsTest, FailureKeepsFFmpegCodeAndLogsItsTextOnce)

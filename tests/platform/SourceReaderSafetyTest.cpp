@@ -14,8 +14,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <random>
+#include <thread>
 #include <sys/inotify.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -190,6 +195,111 @@ TEST_F(SourceReaderSafetyTest, MovieCutShortEndsReading)
         }
         EXPECT_LT(pictures, 50u);
     }
+}
+
+// Anything but a regular file is refused at once, by what the opened
+// descriptor is (a named pipe would otherwise block the reader for ever).
+TEST_F(SourceReaderSafetyTest, OnlyRegularFilesOpen)
+{
+    const std::string fifo = dir_.File("pipe.mp4");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = dir_.File("folder.mkv");
+    std::filesystem::create_directory(folder);
+    const std::string socketPath = dir_.File("socket.mp4");
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", socketPath.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    // A link to a device is judged by what it names.
+    const std::string link = dir_.File("zero.mp4");
+    std::filesystem::create_symlink("/dev/zero", link);
+
+    for (const std::string& path : {fifo, std::string("/dev/zero"), std::string("/dev/null"), folder, socketPath, link}) {
+        SCOPED_TRACE(path);
+        const size_t logBefore = Log().size();
+        const auto started = std::chrono::steady_clock::now();
+        auto opening = std::async(std::launch::async, [path] {
+            std::shared_ptr<SourceReader> reader;
+            return MFCreateSourceReaderFromURL(path, nullptr, &reader);
+        });
+        ASSERT_EQ(opening.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "open hangs";
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+        EXPECT_EQ(opening.get(), HResultFromAVError(AVERROR_INVALIDDATA));
+        const std::string log = Log().substr(logBefore);
+        EXPECT_NE(log.find("Cannot open movie " + path + ": it is a"), std::string::npos) << log;
+    }
+    ::close(listener);
+}
+
+// A selected stream that is not being read keeps a bounded queue: its oldest
+// packets go, up to a key frame, and it reads on from there without errors.
+TEST_F(SourceReaderSafetyTest, UnreadStreamStaysBounded)
+{
+    // 5000 tiny pictures: more than a stream's queue holds.
+    const std::string movie = testsupport::Fixture(
+        "many_pictures.mp4",
+        "-f lavfi -i testsrc2=size=32x32:rate=1000:duration=5 -f lavfi -i sine=sample_rate=48000:duration=5"
+        " -c:v libx264 -preset ultrafast -g 250 -c:a aac");
+    auto reader = Open(movie);
+    ASSERT_TRUE(reader);
+    ASSERT_EQ(SetOutput(*reader, 0, MFMediaType_Video, MFVideoFormat_NV12), S_OK);
+    ASSERT_EQ(SetOutput(*reader, 1, MFMediaType_Audio, MFAudioFormat_PCM), S_OK);
+    const size_t logBefore = Log().size();
+    const auto sound = ReadAll(*reader, 1, false);
+    EXPECT_GT(sound.size(), 200u);
+    EXPECT_NE(Log().substr(logBefore).find("Stream 0 is not being read: dropped"), std::string::npos);
+    const size_t logAfterSound = Log().size();
+    const auto pictures = ReadAll(*reader, 0, false);
+    ASSERT_GT(pictures.size(), 100u);
+    EXPECT_LE(pictures.size(), 4096u + 250u + 1u);
+    // Picked up at a key frame: later than the start, and nothing failed to decode.
+    EXPECT_GT(pictures.front().time, 0);
+    EXPECT_EQ(Log().substr(logAfterSound).find("failed"), std::string::npos) << Log().substr(logAfterSound);
+    EXPECT_EQ(pictures.back().flags, MF_SOURCE_READERF_ENDOFSTREAM);
+}
+
+// Interrupt from another thread stops a reader that is reading: the read in
+// progress returns, and everything after fails at once with E_ABORT.
+TEST_F(SourceReaderSafetyTest, InterruptStopsReadingFromAnotherThread)
+{
+    const std::string movie = testsupport::Fixture(
+        "interrupt_1080p.mp4",
+        "-f lavfi -i testsrc2=size=1920x1080:rate=30:duration=20 -c:v libx264 -preset ultrafast -g 600");
+    std::shared_ptr<SourceReader> reader;
+    ASSERT_EQ(MFCreateSourceReaderFromURL(movie, nullptr, &reader), S_OK);
+    ASSERT_EQ(SetOutput(*reader, 0, MFMediaType_Video, MFVideoFormat_RGB32), S_OK);
+    std::promise<void> firstRead;
+    auto reading = std::async(std::launch::async, [&] {
+        bool told = false;
+        for (;;) {
+            uint32_t flags = 0;
+            std::shared_ptr<MediaSample> sample;
+            const HRESULT hr = reader->ReadSample(0, 0, nullptr, &flags, nullptr, &sample);
+            if (!told) {
+                firstRead.set_value();
+                told = true;
+            }
+            if (FAILED(hr) || (flags & MF_SOURCE_READERF_ENDOFSTREAM) != 0) {
+                return std::make_pair(hr, flags);
+            }
+        }
+    });
+    firstRead.get_future().wait();
+    const auto interrupted = std::chrono::steady_clock::now();
+    reader->Interrupt();
+    ASSERT_EQ(reading.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_LT(std::chrono::steady_clock::now() - interrupted, std::chrono::seconds(1));
+    const auto [hr, flags] = reading.get();
+    EXPECT_EQ(hr, E_ABORT);
+    EXPECT_NE(flags & MF_SOURCE_READERF_ERROR, 0u);
+    EXPECT_NE(Log().find("interrupted"), std::string::npos);
+
+    uint32_t flagsAfter = 0;
+    std::shared_ptr<MediaSample> sample;
+    EXPECT_EQ(reader->ReadSample(MF_SOURCE_READER_ANY_STREAM, 0, nullptr, &flagsAfter, nullptr, &sample), E_ABORT);
+    EXPECT_EQ(reader->SetCurrentPosition(0), E_ABORT);
+    EXPECT_EQ(reader->SetCurrentPosition(10000000), E_ABORT);
 }
 
 } // namespace
