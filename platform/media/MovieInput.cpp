@@ -102,7 +102,18 @@ HRESULT MovieInput::OpenContext(AVFormatInputPtr* context)
     if (found < 0) {
         GUARD_HR(InputFailure(*this, found, "avformat_find_stream_info"));
     }
-    GUARD_CONDITION(created->nb_streams > 0, MF_E_UNSUPPORTED_BYTESTREAM_TYPE);
+    // The door is wide (every single-file demuxer), so a text file may read as
+    // subtitles or a data stream: without picture or sound it is no movie.
+    bool pictureOrSound = false;
+    for (unsigned i = 0; i < created->nb_streams; ++i) {
+        const AVMediaType kind = created->streams[i]->codecpar->codec_type;
+        pictureOrSound = pictureOrSound || kind == AVMEDIA_TYPE_VIDEO || kind == AVMEDIA_TYPE_AUDIO;
+    }
+    if (!pictureOrSound) {
+        LogMessage("Cannot open movie %s: it has no picture or sound (read as %s)\n", path_.c_str(),
+                   created->iformat->name);
+        GUARD_HR(MF_E_UNSUPPORTED_BYTESTREAM_TYPE);
+    }
     *context = std::move(created);
     return S_OK;
 }
