@@ -81,14 +81,27 @@ void ReaderStream::Restart()
     nextTime_ = AV_NOPTS_VALUE;
 }
 
+int64_t ReaderStream::TicksFromStart(int64_t stamp) const
+{
+    // av_rescale_q gives INT64_MIN (AV_NOPTS_VALUE) for a result that does not
+    // fit; damaged files carry such stamps, and they count as missing.
+    const int64_t ticks = stamp != AV_NOPTS_VALUE ? ToTicks(stamp) : AV_NOPTS_VALUE;
+    int64_t fromStart = AV_NOPTS_VALUE;
+    if (ticks == AV_NOPTS_VALUE || __builtin_sub_overflow(ticks, startTime_, &fromStart)) {
+        return AV_NOPTS_VALUE;
+    }
+    return fromStart;
+}
+
 int64_t ReaderStream::FrameTime(const AVFrame& frame) const
 {
     int64_t stamp = frame.best_effort_timestamp;
     if (stamp == AV_NOPTS_VALUE) {
         stamp = frame.pts;
     }
-    if (stamp != AV_NOPTS_VALUE) {
-        return ToTicks(stamp) - startTime_;
+    const int64_t time = TicksFromStart(stamp);
+    if (time != AV_NOPTS_VALUE) {
+        return time;
     }
     return nextTime_ != AV_NOPTS_VALUE ? nextTime_ : 0;
 }
@@ -129,7 +142,7 @@ HRESULT ReaderStream::MakeSample(const AVFrame& frame, uint32_t* flags, int64_t*
     *time = FrameTime(frame);
     made->SetSampleTime(*time);
     made->SetSampleDuration(duration);
-    nextTime_ = *time + duration;
+    nextTime_ = AddTicks(*time, duration);
     *sample = std::move(made);
     return S_OK;
 }
@@ -148,7 +161,8 @@ HRESULT ReaderStream::MakePacketSample(const AVPacket& packet, int64_t* time, st
     GUARD_HR(MFCreateSample(&made));
     GUARD_HR(made->AddBuffer(std::move(buffer)));
     const int64_t stamp = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
-    *time = stamp != AV_NOPTS_VALUE ? ToTicks(stamp) - startTime_ : 0;
+    const int64_t fromStart = TicksFromStart(stamp);
+    *time = fromStart != AV_NOPTS_VALUE ? fromStart : 0;
     made->SetSampleTime(*time);
     made->SetSampleDuration(ToTicks(packet.duration));
     *sample = std::move(made);

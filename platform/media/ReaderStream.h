@@ -49,6 +49,9 @@ public:
 
 private:
     int64_t ToTicks(int64_t timestamp) const { return av_rescale_q(timestamp, stream_->time_base, kTickTimeBase); }
+    // A stamp as ticks from the movie's start; AV_NOPTS_VALUE when there is none
+    // or when 64 bits of ticks cannot hold it.
+    int64_t TicksFromStart(int64_t stamp) const;
     int64_t FrameTime(const AVFrame& frame) const;
 
     AVFormatContext* format_;
