@@ -58,7 +58,8 @@ const char kOpenTitle[] = "Select movie to rotate";
 const char kOpenFilter[] = "Movies (*.mp4, *.3gp, *.mov, *.avi, *.wmv) (*.mp4 *.3gp *.mov *.avi *.wmv);;"
                            "All Files (*.*) (*)";
 const char kSaveTitle[] = "Save rotated movie as";
-const char kSaveFilter[] = "MP4 (*.mp4) (*.mp4)";
+const char kReencodeFilter[] = "MP4 (*.mp4) (*.mp4)";
+const char kLosslessFilter[] = "MP4, lossless turn by rotation tag (*.mp4) (*.mp4)";
 
 const char kExtensionRefused[] = "Save filename must have .mp4 extension.\nCan only encode rotated video into MP4!";
 const char kSameFileRefused[] = "Input and output files must be different!";
@@ -366,7 +367,8 @@ void Pivora::OnSave()
 {
     std::string outputPath;
     std::string extension;
-    if (FAILED(ChooseSaveFileName(player->GetPath(), &outputPath, &extension)) || outputPath.empty()) {
+    TranscodeKind kind = TranscodeKind::Reencode;
+    if (FAILED(ChooseSaveFileName(player->GetPath(), &outputPath, &extension, &kind)) || outputPath.empty()) {
         return;
     }
     if (!IsMp4Extension(extension)) {
@@ -379,13 +381,14 @@ void Pivora::OnSave()
         ShowCommandError(kSameFileRefused);
         return;
     }
-    jobList->AddJob(std::make_unique<TranscodeJob>(player->GetPath(), outputPath, player->GetRotation()));
+    jobList->AddJob(std::make_unique<TranscodeJob>(player->GetPath(), outputPath, player->GetRotation(), kind));
     player->Stop();
 }
 
-HRESULT Pivora::ChooseSaveFileName(const std::string& moviePath, std::string* outputPath, std::string* extension)
+HRESULT Pivora::ChooseSaveFileName(const std::string& moviePath, std::string* outputPath, std::string* extension,
+                                   TranscodeKind* kind)
 {
-    GUARD_CONDITION(outputPath != nullptr && extension != nullptr, E_POINTER);
+    GUARD_CONDITION(outputPath != nullptr && extension != nullptr && kind != nullptr, E_POINTER);
     outputPath->clear();
     extension->clear();
 
@@ -395,7 +398,9 @@ HRESULT Pivora::ChooseSaveFileName(const std::string& moviePath, std::string* ou
         suggestion.clear();
     }
 
-    QFileDialog dialog(QApplication::activeWindow(), kSaveTitle, FromLocalPath(suggestion), kSaveFilter);
+    // The file type chooses how the copy is made; re-encoding comes first, the default.
+    QFileDialog dialog(QApplication::activeWindow(), kSaveTitle, FromLocalPath(suggestion),
+                       QString(kReencodeFilter) + ";;" + kLosslessFilter);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -406,6 +411,7 @@ HRESULT Pivora::ChooseSaveFileName(const std::string& moviePath, std::string* ou
     }
     *outputPath = ToLocalPath(dialog.selectedFiles().constFirst());
     *extension = FileExtension(*outputPath);
+    *kind = dialog.selectedNameFilter() == kLosslessFilter ? TranscodeKind::LosslessTurn : TranscodeKind::Reencode;
     return S_OK;
 }
 

@@ -8,6 +8,7 @@
 #include "app/OpenDialogFolder.h"
 #include "platform/window/WindowApi.h"
 #include "platform/window/WindowMessageHandler.h"
+#include "transcode/TranscodeJob.h"
 #include "util/Utils.h"
 
 #include <memory>
@@ -59,8 +60,10 @@ public:
     std::string ChooseMovieFile();
     // The save dialog, suggesting a name next to the movie. A cancelled dialog
     // gives an empty output path. `extension` is the text after the last "."
-    // of the chosen file name, empty when there is none.
-    HRESULT ChooseSaveFileName(const std::string& moviePath, std::string* outputPath, std::string* extension);
+    // of the chosen file name, empty when there is none. `kind` follows the
+    // chosen file type.
+    HRESULT ChooseSaveFileName(const std::string& moviePath, std::string* outputPath, std::string* extension,
+                               TranscodeKind* kind);
 
     HWND GetWindow() const { return window; }
     MainFrame* GetFrame() const { return frame.get(); }

@@ -1,25 +1,28 @@
-// transcode_bench INPUT OUTPUT ROTATION: one save exactly as the program runs
-// it (H.264 factory registered, transcoder set-up and sample loop). Prints
-// "frames=N seconds=S fps=F" last; exits 0 only when the save succeeded.
+// transcode_bench INPUT OUTPUT ROTATION [--lossless]: one save exactly as the
+// program runs it (H.264 factory registered, set-up and sample loop). Prints
+// "frames=N seconds=S fps=F" last (frames and fps only for the re-encoding
+// save); exits 0 only when the save succeeded. With --lossless the save is
+// the lossless turn by rotation tag.
 #include "platform/media/EncoderRegistry.h"
 #include "transcode/H264ClassFactory.h"
+#include "transcode/LosslessRotator.h"
 #include "transcode/RotationTranscoder.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s INPUT OUTPUT ROTATION\n", argv[0]);
+    const bool lossless = argc == 5 && std::strcmp(argv[4], "--lossless") == 0;
+    if (argc != 4 && !lossless) {
+        std::fprintf(stderr, "usage: %s INPUT OUTPUT ROTATION [--lossless]\n", argv[0]);
         return 2;
     }
-    TranscodeJob job;
-    job.inputPath = argv[1];
-    job.outputPath = argv[2];
-    job.rotation = std::atoi(argv[3]);
+    TranscodeJob job(argv[1], argv[2], std::atoi(argv[3]),
+                     lossless ? TranscodeKind::LosslessTurn : TranscodeKind::Reencode);
     if (job.rotation < 1 || job.rotation > 3) {
         std::fprintf(stderr, "ROTATION must be 1, 2 or 3\n");
         return 2;
@@ -31,9 +34,11 @@ int main(int argc, char** argv)
     uint32_t frames = 0;
     {
         RotationTranscoder transcoder(&job);
-        hr = transcoder.Initialize();
-        while (SUCCEEDED(hr) && transcoder.GetProgress() < 1000) {
-            hr = transcoder.ProcessSample();
+        LosslessRotator rotator(&job);
+        MovieSave& save = lossless ? static_cast<MovieSave&>(rotator) : transcoder;
+        hr = save.Initialize();
+        while (SUCCEEDED(hr) && save.GetProgress() < 1000) {
+            hr = save.ProcessSample();
         }
         frames = transcoder.GetVideoFrameCount();
     }

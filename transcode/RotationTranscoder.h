@@ -5,6 +5,7 @@
 // One transcoder serves one job and lives on that job's worker thread only;
 // Interrupt may come from any thread.
 
+#include "transcode/MovieSave.h"
 #include "transcode/TranscodeJob.h"
 #include "util/Utils.h"
 
@@ -19,23 +20,23 @@ HRESULT RotateSize(int rotation, uint32_t* width, uint32_t* height);
 HRESULT EncodedVideoSize(uint32_t width, uint32_t height, uint32_t* encodedWidth,
                          uint32_t* encodedHeight);
 
-class RotationTranscoder {
+class RotationTranscoder : public MovieSave {
 public:
     // Does no work; `job` is not owned and must outlive the transcoder.
     explicit RotationTranscoder(TranscodeJob* job);
     // A transcoder destroyed before its writer finalised removes the partial
     // temporary file and leaves any existing output untouched.
-    ~RotationTranscoder();
+    ~RotationTranscoder() override;
     RotationTranscoder(const RotationTranscoder&) = delete;
     RotationTranscoder& operator=(const RotationTranscoder&) = delete;
 
     // Opens the movie and prepares the writer; called once, before ProcessSample.
-    HRESULT Initialize();
+    HRESULT Initialize() override;
     // Reads, converts and writes one sample. S_OK means call again unless
     // GetProgress() is 1000; a failure means the save failed.
-    HRESULT ProcessSample();
+    HRESULT ProcessSample() override;
     // Per mille done: 0 before the first sample, 1..999 while writing, 1000 once finalised.
-    uint32_t GetProgress() const;
+    uint32_t GetProgress() const override;
     // Video frames written so far.
     uint32_t GetVideoFrameCount() const;
     // Any thread: stops reading the movie, so a read waiting on the file

@@ -12,7 +12,8 @@ uint32_t NextTranscodeJobId()
     return g_nextJobId.fetch_add(1, std::memory_order_relaxed);
 }
 
-TranscodeJob::TranscodeJob(std::string inputPath, std::string outputPath, int rotation)
-    : inputPath(std::move(inputPath)), outputPath(std::move(outputPath)), rotation(rotation)
+TranscodeJob::TranscodeJob(std::string inputPath, std::string outputPath, int rotation,
+                           TranscodeKind kind)
+    : inputPath(std::move(inputPath)), outputPath(std::move(outputPath)), rotation(rotation), kind(kind)
 {
 }

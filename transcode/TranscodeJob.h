@@ -1,7 +1,7 @@
 #pragma once
-// One save the user asked for. The worker thread reads only the paths and the
-// rotation, which never change after the record is made; progress and the
-// flags are read and written on the window thread alone.
+// One save the user asked for. The worker thread reads only the paths, the
+// rotation and the kind, which never change after the record is made; progress
+// and the flags are read and written on the window thread alone.
 
 #include <cstdint>
 #include <string>
@@ -10,14 +10,22 @@
 // Numbers are never reused. Any thread.
 uint32_t NextTranscodeJobId();
 
+// How the turned copy is made.
+enum class TranscodeKind {
+    Reencode,     // the pictures are turned and encoded again as H.264, sound as AAC
+    LosslessTurn, // every stream is copied as it is; only the display matrix turns
+};
+
 struct TranscodeJob {
     TranscodeJob() = default;
-    TranscodeJob(std::string inputPath, std::string outputPath, int rotation);
+    TranscodeJob(std::string inputPath, std::string outputPath, int rotation,
+                 TranscodeKind kind = TranscodeKind::Reencode);
 
     uint32_t id = NextTranscodeJobId(); // unique for the whole run, never reused
     std::string inputPath;    // UTF-8
     std::string outputPath;   // UTF-8
     int rotation = 0;         // clockwise quarter turns, 0..3
+    TranscodeKind kind = TranscodeKind::Reencode;
     uint32_t progress = 0;    // per mille: 0 pending, 1..999 running, 1000 complete
     bool failed = false;
     bool removeWhenDone = false;

@@ -1,7 +1,7 @@
 #include "transcode/TranscodeJobRunner.h"
 
 #include "platform/window/WindowApi.h"
-#include "transcode/RotationTranscoder.h"
+#include "transcode/MovieSave.h"
 
 #include <system_error>
 
@@ -47,7 +47,7 @@ void TranscodeJobRunner::RequestCancel()
     }
 }
 
-void TranscodeJobRunner::SetRunning(RotationTranscoder* transcoder)
+void TranscodeJobRunner::SetRunning(MovieSave* transcoder)
 {
     const std::lock_guard lock(cancelMutex_);
     running_ = transcoder;
@@ -72,9 +72,9 @@ void TranscodeJobRunner::Run()
     LogMessage("Output: %s\n", job_->outputPath.c_str());
     LogMessage("Rotation: %d\n", job_->rotation);
 
-    RotationTranscoder transcoder(job_);
-    SetRunning(&transcoder);
-    const HRESULT initHr = transcoder.Initialize();
+    const std::unique_ptr<MovieSave> transcoder = CreateMovieSave(job_);
+    SetRunning(transcoder.get());
+    const HRESULT initHr = transcoder->Initialize();
     if (FAILED(initHr)) {
         SetRunning(nullptr);
         LogMessage("Failed to initialize transcode\n");
@@ -95,13 +95,13 @@ void TranscodeJobRunner::Run()
         if (IsCancelRequested()) {
             break;
         }
-        if (FAILED(transcoder.ProcessSample())) {
+        if (FAILED(transcoder->ProcessSample())) {
             if (!IsCancelRequested()) {
                 Post(MSG_TRANSCODE_FAILED, 0);
             }
             break;
         }
-        progress = transcoder.GetProgress();
+        progress = transcoder->GetProgress();
         if (progress > reported) {
             reported = progress;
             Post(MSG_TRANSCODE_PROGRESS, reported);

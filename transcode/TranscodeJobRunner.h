@@ -7,7 +7,7 @@
 
 #include "platform/window/EventSource.h"
 #include "platform/window/WindowMessage.h"
-#include "transcode/RotationTranscoder.h"
+#include "transcode/MovieSave.h"
 #include "transcode/TranscodeJob.h"
 #include "util/Utils.h"
 
@@ -32,13 +32,13 @@ public:
 private:
     void Run();
     bool IsCancelRequested();
-    void SetRunning(RotationTranscoder* transcoder);
+    void SetRunning(MovieSave* transcoder);
     void Post(UINT msg, WPARAM wParam) const;
 
     HWND notifyWindow_;
     TranscodeJob* job_;
     std::mutex cancelMutex_;
     bool cancelRequested_ = false; // guarded by cancelMutex_
-    RotationTranscoder* running_ = nullptr; // guarded by cancelMutex_; the worker's, while it runs
+    MovieSave* running_ = nullptr; // guarded by cancelMutex_; the worker's, while it runs
     std::thread thread_;
 };

@@ -388,6 +388,7 @@ TEST_F(PivoraWindowTest, SaveRoadFromDialogToCheckedFile)
     EXPECT_EQ(job->inputPath, movie);
     EXPECT_EQ(job->outputPath, output);
     EXPECT_EQ(job->rotation, 1);
+    EXPECT_EQ(job->kind, TranscodeKind::Reencode); // the first file type, the default
     // Saving stops the preview but keeps the movie and its turn; play/pause
     // then does nothing until the movie is opened again.
     EXPECT_EQ(player->GetDecoder(), nullptr);
@@ -416,6 +417,45 @@ TEST_F(PivoraWindowTest, SaveRoadFromDialogToCheckedFile)
     if (average[1] != "inf") {
         EXPECT_GE(std::stod(average[1]), 38.0) << psnr;
     }
+}
+
+TEST_F(PivoraWindowTest, LosslessTurnChosenByKeyboardSavesATurnedCopy)
+{
+    testsupport::TempDir dir;
+    const std::string movie = SmallMovie();
+    ASSERT_TRUE(OpenThroughDialog(movie));
+    ASSERT_TRUE(PressKeys("Pivora", "Left"));
+    ASSERT_EQ(player->GetRotation(), 3);
+
+    // From the name box the keyboard reaches the file type list; Down picks
+    // the second type and Return saves.
+    const std::string output = dir.File("quick.mp4");
+    RunWhilePumping(FocusCommand("Pivora") + " && xdotool key ctrl+s && " + FocusCommand("Save rotated movie as") +
+                    " && sleep 0.3 && xdotool key ctrl+a && xdotool type --delay 2 " + ShellQuote(output) +
+                    " && sleep 0.2 && xdotool key Tab Tab Tab && sleep 0.1 && xdotool key Down && sleep 0.2 &&"
+                    " xdotool key Return");
+    TranscodeJobList* jobs = pivora->GetJobList();
+    ASSERT_EQ(jobs->GetJobCount(), 1u);
+    const TranscodeJob* job = nullptr;
+    ASSERT_EQ(jobs->GetJob(0, &job), S_OK);
+    EXPECT_EQ(job->kind, TranscodeKind::LosslessTurn);
+    EXPECT_EQ(job->outputPath, output);
+    EXPECT_EQ(job->rotation, 3);
+    ASSERT_TRUE(PumpEventsUntil([&] { return job->progress == 1000 || job->failed; }, std::chrono::seconds(60)));
+    EXPECT_EQ(JobStatusLine(*job), "Status: Complete");
+
+    // Other players show it turned a quarter anti-clockwise; the pictures are the movie's own.
+    std::string rotation;
+    ASSERT_EQ(testsupport::RunCommand("ffprobe -v error -select_streams v:0 -show_entries stream_side_data=rotation "
+                                      "-of csv=p=0 " + ShellQuote(output), &rotation), 0);
+    EXPECT_EQ(rotation, "90\n");
+    std::string size;
+    testsupport::RunCommand("ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0 " +
+                                ShellQuote(output), &size);
+    EXPECT_EQ(size, "320,240\n");
+    // And the program opens and plays its own copy.
+    player->Open(output);
+    ASSERT_TRUE(PumpEventsUntil([&] { return player->IsLoaded() && player->GetPath() == output; }));
 }
 
 TEST_F(PivoraWindowTest, RefusedNamesShowTheirBoxAndQueueNothing)

@@ -54,7 +54,7 @@ int RunCommand(const std::string& command, std::string* output)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string Fixture(const std::string& name, const std::string& ffmpegArgs)
+std::string BuiltFixture(const std::string& name, const std::function<bool(const std::string& path)>& make)
 {
     const std::filesystem::path path = FixtureFolder() / name;
     if (std::filesystem::exists(path)) {
@@ -64,12 +64,7 @@ std::string Fixture(const std::string& name, const std::string& ffmpegArgs)
     // see a half-written fixture.
     const std::filesystem::path partial =
         path.parent_path() / (".part-" + std::to_string(::getpid()) + "-" + name);
-    const std::string command = "ffmpeg -nostdin -y -hide_banner -loglevel error " + ffmpegArgs +
-                                " " + ShellQuote(partial.string()) + " 2>&1";
-    std::string output;
-    const int status = RunCommand(command, &output);
-    if (status != 0) {
-        ADD_FAILURE() << "ffmpeg failed to make fixture " << name << ": " << output;
+    if (!make(partial.string())) {
         std::filesystem::remove(partial);
         return {};
     }
@@ -77,26 +72,34 @@ std::string Fixture(const std::string& name, const std::string& ffmpegArgs)
     return path.string();
 }
 
+std::string Fixture(const std::string& name, const std::string& ffmpegArgs)
+{
+    return BuiltFixture(name, [&](const std::string& partial) {
+        const std::string command = "ffmpeg -nostdin -y -hide_banner -loglevel error " + ffmpegArgs +
+                                    " " + ShellQuote(partial) + " 2>&1";
+        std::string output;
+        if (RunCommand(command, &output) != 0) {
+            ADD_FAILURE() << "ffmpeg failed to make fixture " << name << ": " << output;
+            return false;
+        }
+        return true;
+    });
+}
+
 std::string JoinedFixture(const std::string& name, const std::vector<std::string>& parts)
 {
-    const std::filesystem::path path = FixtureFolder() / name;
-    if (std::filesystem::exists(path)) {
-        return path.string();
-    }
-    const std::filesystem::path partial =
-        path.parent_path() / (".part-" + std::to_string(::getpid()) + "-" + name);
-    std::string command = "cat";
-    for (const std::string& part : parts) {
-        command += " " + ShellQuote(part);
-    }
-    command += " > " + ShellQuote(partial.string());
-    if (RunCommand(command) != 0) {
-        ADD_FAILURE() << "cannot join the parts of fixture " << name;
-        std::filesystem::remove(partial);
-        return {};
-    }
-    std::filesystem::rename(partial, path);
-    return path.string();
+    return BuiltFixture(name, [&](const std::string& partial) {
+        std::string command = "cat";
+        for (const std::string& part : parts) {
+            command += " " + ShellQuote(part);
+        }
+        command += " > " + ShellQuote(partial);
+        if (RunCommand(command) != 0) {
+            ADD_FAILURE() << "cannot join the parts of fixture " << name;
+            return false;
+        }
+        return true;
+    });
 }
 
 TempDir::TempDir()

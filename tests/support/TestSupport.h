@@ -3,6 +3,7 @@
 // (cached in the build tree), commands, and temporary folders.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,11 @@ namespace testsupport {
 // build tree's fixture folder, produced by `ffmpeg -y <ffmpegArgs> <path>`.
 // Returns an empty string (and records a test failure) when ffmpeg fails.
 std::string Fixture(const std::string& name, const std::string& ffmpegArgs);
+
+// Makes (once) and returns the path of the fixture `name` in the build tree's
+// fixture folder: `make` writes it to the path it is given (a temporary name,
+// renamed once `make` returns true). Empty when `make` fails.
+std::string BuiltFixture(const std::string& name, const std::function<bool(const std::string& path)>& make);
 
 // Makes (once) and returns a fixture that is the byte-wise join of `parts`
 // (for transport streams whose picture size changes part-way).

@@ -93,6 +93,36 @@ TEST_F(TranscodeJobRunnerTest, SetUpFailureReportsFailedThenCompleteWithoutTimin
     EXPECT_EQ(jobtest::FileCount(outDir_.path()), 0u);
 }
 
+TEST_F(TranscodeJobRunnerTest, LosslessTurnReportsAsAnyJob)
+{
+    TranscodeJob job(jobtest::LongClip(), outDir_.File("turned.mp4"), 3, TranscodeKind::LosslessTurn);
+    const auto messages = RunToCompletion(job);
+
+    ExpectRisingProgressFromOne(messages);
+    ASSERT_GE(messages.size(), 3u);
+    EXPECT_EQ(messages[messages.size() - 2].wParam, 1000u);
+    EXPECT_EQ(messages.back().msg, MSG_TRANSCODE_COMPLETE);
+    EXPECT_EQ(jobtest::FileCount(outDir_.path()), 1u);
+    EXPECT_NE(jobtest::LogSince(logOffset_).find("Trancode finished took "), std::string::npos);
+}
+
+TEST_F(TranscodeJobRunnerTest, LosslessTurnOfACodecMp4CannotCarryFailsAtSetUp)
+{
+    const std::string vp8 = testsupport::Fixture(
+        "jobs_vp8.webm", "-f lavfi -i testsrc=size=320x240:rate=25:duration=1 -c:v libvpx -b:v 300k");
+    TranscodeJob job(vp8, outDir_.File("turned.mp4"), 1, TranscodeKind::LosslessTurn);
+    const auto messages = RunToCompletion(job);
+
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].msg, MSG_TRANSCODE_FAILED);
+    EXPECT_EQ(messages[1].msg, MSG_TRANSCODE_COMPLETE);
+    const std::string log = jobtest::LogSince(logOffset_);
+    const auto codecLine = log.find("MP4 cannot carry the video codec vp8");
+    EXPECT_NE(codecLine, std::string::npos) << log;
+    EXPECT_NE(log.find("Failed to initialize transcode\n", codecLine), std::string::npos) << log;
+    EXPECT_EQ(jobtest::FileCount(outDir_.path()), 0u);
+}
+
 TEST_F(TranscodeJobRunnerTest, FailureWhileRunningReportsFailedThenComplete)
 {
     // The frame rotator refuses rotation 0, so set-up succeeds and the first frame fails.

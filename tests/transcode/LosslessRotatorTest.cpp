@@ -1,0 +1,396 @@
+#include "transcode/LosslessRotator.h"
+
+#include "tests/support/DisplayMatrixMovie.h"
+#include "tests/support/TestSupport.h"
+
+extern "C" {
+#include <libavutil/display.h>
+}
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <regex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using testsupport::BuiltFixture;
+using testsupport::DisplayMatrixFixture;
+using testsupport::DisplayMatrixSpec;
+using testsupport::Fixture;
+using testsupport::RunCommand;
+using testsupport::ShellQuote;
+using testsupport::TempDir;
+
+// A text file in the fixture folder (chapters, subtitles).
+std::string TextFixture(const std::string& name, const std::string& text)
+{
+    return BuiltFixture(name, [&](const std::string& path) {
+        std::ofstream(path) << text;
+        return true;
+    });
+}
+
+std::string Chapters()
+{
+    return TextFixture("lossless_chapters.txt", ";FFMETADATA1\n"
+                                                "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1000\ntitle=Arrival\n"
+                                                "[CHAPTER]\nTIMEBASE=1/1000\nSTART=1000\nEND=2000\ntitle=Beach\n");
+}
+
+std::string Subtitles()
+{
+    return TextFixture("lossless_subtitles.srt", "1\n00:00:00,200 --> 00:00:00,900\nHello\n\n"
+                                                 "2\n00:00:01,100 --> 00:00:01,800\nWorld\n");
+}
+
+// H.264 + AAC in MP4 with the things a lossless copy must keep: tags, a
+// French sound track, MP4's own subtitles, chapters and cover art.
+std::string Mp4Movie()
+{
+    return Fixture("lossless_h264_aac.mp4",
+                   "-f lavfi -i testsrc2=size=360x240:rate=25:duration=2 "
+                   "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=2 "
+                   "-f lavfi -i color=red:size=64x48:duration=0.04 -i " + ShellQuote(Subtitles()) +
+                   " -f ffmetadata -i " + ShellQuote(Chapters()) +
+                   " -map 0:v -map 1:a -map 2:v -map 3:s -map_chapters 4 -c:v:0 libx264 -pix_fmt yuv420p "
+                   "-c:v:1 png -disposition:v:1 attached_pic -c:a aac -c:s mov_text "
+                   "-metadata title=Holiday -metadata comment='At the sea' "
+                   "-metadata creation_time=2024-05-01T10:00:00Z -metadata location=+48.8577+002.2950/ "
+                   "-metadata:s:a:0 language=fra -shortest");
+}
+
+// 10-bit HEVC in MOV as a phone writes it: turned 90° by its display matrix.
+std::string HevcSource()
+{
+    return Fixture("lossless_hevc10.mov",
+                   "-f lavfi -i testsrc2=size=540x304:rate=30:duration=2 "
+                   "-f lavfi -i sine=frequency=330:sample_rate=48000:duration=2 "
+                   "-c:v libx265 -preset ultrafast -x265-params log-level=error -pix_fmt yuv420p10le "
+                   "-tag:v hvc1 -c:a aac -shortest");
+}
+
+DisplayMatrixSpec PhoneSpec(bool mirror)
+{
+    DisplayMatrixSpec spec;
+    spec.clockwiseDegrees = 90;
+    spec.mirror = mirror;
+    spec.tags = {{"creation_time", "2023-07-14T18:30:00Z"}, {"location", "+51.5007-000.1246/"}};
+    spec.videoTags = {{"language", "eng"}};
+    return spec;
+}
+
+std::string HevcTurnedMovie()
+{
+    return DisplayMatrixFixture("lossless_hevc10_90.mov", HevcSource(), PhoneSpec(false));
+}
+
+std::string HevcMirroredMovie()
+{
+    return DisplayMatrixFixture("lossless_hevc10_90_mirror.mov", HevcSource(), PhoneSpec(true));
+}
+
+std::string AviMovie()
+{
+    return Fixture("lossless_mpeg4_mp3.avi",
+                   "-f lavfi -i testsrc2=size=352x288:rate=25:duration=2 "
+                   "-f lavfi -i sine=frequency=500:sample_rate=44100:duration=2 "
+                   "-c:v mpeg4 -q:v 4 -c:a libmp3lame -shortest");
+}
+
+std::string MkvMovie()
+{
+    return Fixture("lossless_h264_srt.mkv",
+                   "-f lavfi -i testsrc2=size=540x360:rate=24:duration=2 "
+                   "-f lavfi -i sine=frequency=600:sample_rate=48000:duration=2 -i " + ShellQuote(Subtitles()) +
+                   " -map 0 -map 1 -map 2 -c:v libx264 -pix_fmt yuv420p -bf 2 -c:a aac -c:s srt "
+                   "-metadata title=Party -shortest");
+}
+
+HRESULT Save(const std::string& input, const std::string& output, int rotation)
+{
+    TranscodeJob job(input, output, rotation, TranscodeKind::LosslessTurn);
+    LosslessRotator rotator(&job);
+    HRESULT hr = rotator.Initialize();
+    EXPECT_EQ(rotator.GetProgress(), 0u);
+    uint32_t last = 0;
+    while (SUCCEEDED(hr) && rotator.GetProgress() < 1000) {
+        hr = rotator.ProcessSample();
+        const uint32_t progress = rotator.GetProgress();
+        EXPECT_GE(progress, last);
+        EXPECT_TRUE(progress >= 1 && (progress <= 999 || SUCCEEDED(hr))) << progress;
+        last = progress;
+    }
+    return hr;
+}
+
+std::string Trimmed(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+std::string Probe(const std::string& path, const std::string& arguments)
+{
+    std::string output;
+    RunCommand("ffprobe -v error " + arguments + " -of default=noprint_wrappers=1 " + ShellQuote(path), &output);
+    return Trimmed(output);
+}
+
+// Packet hashes of the chosen streams, copied without decoding.
+std::string PacketHashes(const std::string& path, const std::string& map)
+{
+    std::string output;
+    RunCommand("ffmpeg -nostdin -v error -i " + ShellQuote(path) + " -map " + map +
+                   " -c copy -f streamhash -hash md5 - 2>&1",
+               &output);
+    return Trimmed(output);
+}
+
+// MD5 of the first frames as a player shows them: `filters` after decoding,
+// and the display matrix applied unless `raw`.
+std::string ShownPictures(const std::string& path, const std::string& filters, bool raw)
+{
+    std::string output;
+    RunCommand("ffmpeg -nostdin -v error " + std::string(raw ? "-noautorotate " : "") + "-i " + ShellQuote(path) +
+                   " -map 0:v:0 " + (filters.empty() ? "" : "-vf " + filters + " ") +
+                   "-frames:v 8 -f md5 - 2>&1",
+               &output);
+    return Trimmed(output);
+}
+
+// The filter that turns a picture clockwise by quarter turns.
+std::string TurnFilter(int quarterTurns)
+{
+    switch ((quarterTurns % 4 + 4) % 4) {
+    case 1: return "transpose=clock";
+    case 2: return "hflip,vflip";
+    case 3: return "transpose=cclock";
+    default: return "";
+    }
+}
+
+std::string Chain(std::vector<std::string> filters)
+{
+    std::string chain;
+    for (const std::string& f : filters) {
+        if (!f.empty()) {
+            chain += (chain.empty() ? "" : ",") + f;
+        }
+    }
+    return chain.empty() ? "null" : chain;
+}
+
+int ProbedRotation(const std::string& path)
+{
+    const std::string text = Probe(path, "-select_streams v:0 -show_entries stream_side_data=rotation");
+    std::smatch match;
+    return std::regex_search(text, match, std::regex("rotation=(-?[0-9]+)")) ? std::stoi(match[1]) : 0;
+}
+
+bool SameAngle(int a, int b)
+{
+    return ((a - b) % 360 + 360) % 360 == 0;
+}
+
+struct Movie {
+    std::string label;
+    std::function<std::string()> make;
+    int clockwiseDegrees; // of the source's own display matrix
+    bool mirror;
+};
+
+class LosslessRotatorMovies : public testing::TestWithParam<Movie> {};
+
+TEST_P(LosslessRotatorMovies, CopiesEveryPacketAndTurnsOnlyTheMatrix)
+{
+    const Movie& movie = GetParam();
+    const std::string source = movie.make();
+    ASSERT_FALSE(source.empty());
+    const int sourceRotation = ProbedRotation(source);
+    EXPECT_TRUE(SameAngle(sourceRotation, -movie.clockwiseDegrees)) << sourceRotation;
+
+    for (int rotation = 1; rotation <= 3; ++rotation) {
+        SCOPED_TRACE("rotation " + std::to_string(rotation));
+        TempDir dir;
+        const std::string output = dir.File("turned.mp4");
+        ASSERT_EQ(Save(source, output, rotation), S_OK);
+
+        // Pictures and sound are the source's own bytes, packet for packet.
+        EXPECT_EQ(PacketHashes(output, "0:v:0"), PacketHashes(source, "0:v:0"));
+        EXPECT_EQ(PacketHashes(output, "0:a?"), PacketHashes(source, "0:a?"));
+        // The display rotation as other players read it: turned clockwise.
+        EXPECT_TRUE(SameAngle(ProbedRotation(output), sourceRotation - 90 * rotation))
+            << ProbedRotation(output);
+        // And what they show: the source as shown, then the user's turn.
+        std::string expected = movie.mirror ? Chain({TurnFilter(movie.clockwiseDegrees / 90), "hflip",
+                                                     TurnFilter(rotation)})
+                                            : Chain({TurnFilter(movie.clockwiseDegrees / 90 + rotation)});
+        EXPECT_EQ(ShownPictures(output, "", false), ShownPictures(source, expected, true)) << expected;
+
+        const std::string counts = "-count_packets -show_entries stream=codec_type,codec_name,nb_read_packets";
+        std::string sourceStreams = Probe(source, counts + " -select_streams V");
+        EXPECT_EQ(Probe(output, counts + " -select_streams V"), sourceStreams);
+        EXPECT_EQ(Probe(output, counts + " -select_streams a"), Probe(source, counts + " -select_streams a"));
+        const double sourceDuration = std::atof(Probe(source, "-show_entries format=duration").substr(9).c_str());
+        const double outputDuration = std::atof(Probe(output, "-show_entries format=duration").substr(9).c_str());
+        EXPECT_NEAR(outputDuration, sourceDuration, 0.05);
+
+        const std::string tags = "-show_entries format_tags=title,comment,creation_time,location";
+        EXPECT_EQ(Probe(output, tags), Probe(source, tags));
+        for (const char* type : {"V", "a"}) {
+            // MP4 says "und" where other containers say nothing.
+            const std::string languages = "-select_streams " + std::string(type) + " -show_entries stream_tags=language";
+            const std::string sourceLanguage = Probe(source, languages);
+            EXPECT_EQ(Probe(output, languages), sourceLanguage.empty() ? "TAG:language=und" : sourceLanguage);
+        }
+        EXPECT_EQ(Probe(output, "-show_chapters"), Probe(source, "-show_chapters"));
+        // Cover art and MP4's own subtitles come along; other subtitles cannot.
+        const std::string covers = "-select_streams v -show_entries stream_disposition=attached_pic";
+        EXPECT_EQ(Probe(output, covers), Probe(source, covers));
+        const std::string subtitles = Probe(source, "-select_streams s -show_entries stream=codec_name");
+        EXPECT_EQ(Probe(output, "-select_streams s -show_entries stream=codec_name"),
+                  subtitles == "codec_name=mov_text" ? subtitles : "");
+        if (subtitles == "codec_name=mov_text") {
+            EXPECT_EQ(PacketHashes(output, "0:s"), PacketHashes(source, "0:s"));
+        }
+        // Only the finished file is left.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, LosslessRotatorMovies,
+    testing::Values(Movie {"H264AacMp4", Mp4Movie, 0, false}, Movie {"Hevc10Mov90", HevcTurnedMovie, 90, false},
+                    Movie {"Hevc10Mov90Mirrored", HevcMirroredMovie, 90, true},
+                    Movie {"Mpeg4Mp3Avi", AviMovie, 0, false}, Movie {"H264SrtMkv", MkvMovie, 0, false}),
+    [](const testing::TestParamInfo<Movie>& info) { return info.param.label; });
+
+TEST(TurnDisplayMatrix, QuarterTurnsComposeWithTheSourceMatrix)
+{
+    // Clockwise degrees shown; av_display_rotation_get reports the negative.
+    const struct {
+        int sourceDegrees;
+        int turns;
+        int shownDegrees;
+    } cases[] = {{0, 1, 90}, {0, 2, 180}, {0, 3, 270}, {0, 4, 0}, {90, 1, 180}, {90, 3, 0}, {270, 2, 90}, {180, -1, 90}};
+    for (const auto& c : cases) {
+        int32_t source[9];
+        av_display_rotation_set(source, c.sourceDegrees);
+        const DisplayMatrix turned = TurnDisplayMatrix(source, c.turns);
+        EXPECT_NEAR(std::remainder(av_display_rotation_get(turned.data()) + c.shownDegrees, 360.0), 0.0, 1e-9)
+            << c.sourceDegrees << " + " << c.turns;
+    }
+    // No matrix counts as upright; a mirror stays a mirror (negative determinant).
+    int32_t upright[9];
+    av_display_rotation_set(upright, 0);
+    EXPECT_EQ(TurnDisplayMatrix(nullptr, 1), TurnDisplayMatrix(upright, 1));
+    av_display_matrix_flip(upright, 1, 0);
+    for (int turns = 0; turns < 4; ++turns) {
+        const DisplayMatrix mirrored = TurnDisplayMatrix(upright, turns);
+        EXPECT_LT(int64_t {mirrored[0]} * mirrored[4] - int64_t {mirrored[1]} * mirrored[3], 0) << turns;
+        EXPECT_EQ(mirrored[8], 1 << 30);
+    }
+}
+
+std::string LogSince(size_t offset)
+{
+    const std::string log = testsupport::ReadFile(LogFilePath());
+    return offset < log.size() ? log.substr(offset) : std::string();
+}
+
+TEST(LosslessRotator, RefusesWhatItCannotTurnAndLeavesNothing)
+{
+    struct Case {
+        std::string label;
+        std::function<std::string()> input;
+        int rotation;
+        std::string logLine;
+    };
+    const Case cases[] = {
+        {"VP8", [] { return Fixture("lossless_vp8.webm", "-f lavfi -i testsrc2=size=320x240:rate=25:duration=1 "
+                                                         "-c:v libvpx -b:v 300k"); },
+         1, "MP4 cannot carry the video codec vp8"},
+        {"WMV", [] { return Fixture("lossless_wmv2.wmv", "-f lavfi -i testsrc2=size=320x240:rate=25:duration=1 "
+                                                         "-c:v wmv2"); },
+         2, "MP4 cannot carry the video codec wmv2"},
+        {"sound only", [] { return Fixture("lossless_sound_only.m4a", "-f lavfi -i sine=duration=1 -c:a aac"); },
+         1, "No video stream to turn"},
+        {"no turn", Mp4Movie, 0, "A lossless turn needs 1 to 3 quarter turns, not 0"},
+        {"missing movie", [] { return std::string("/nonexistent/movie.mp4"); }, 1, "Cannot open movie"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        const size_t logOffset = testsupport::ReadFile(LogFilePath()).size();
+        TranscodeJob job(c.input(), dir.File("turned.mp4"), c.rotation, TranscodeKind::LosslessTurn);
+        {
+            LosslessRotator rotator(&job);
+            EXPECT_TRUE(FAILED(rotator.Initialize()));
+            EXPECT_TRUE(FAILED(rotator.ProcessSample()));
+        }
+        EXPECT_NE(LogSince(logOffset).find(c.logLine), std::string::npos) << LogSince(logOffset);
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    }
+}
+
+TEST(LosslessRotator, NeverWritesTheInputNorIntoAFolderItMayNotWrite)
+{
+    TempDir dir;
+    const std::string movie = dir.File("movie.mp4");
+    std::filesystem::copy_file(Mp4Movie(), movie);
+    const std::string before = testsupport::ReadFile(movie);
+    std::filesystem::create_hard_link(movie, dir.File("link.mp4"));
+    std::filesystem::create_symlink(movie, dir.File("symlink.mp4"));
+    for (const std::string& output : {movie, dir.File("link.mp4"), dir.File("symlink.mp4"),
+                                      dir.path().string() + "/./movie.mp4"}) {
+        EXPECT_TRUE(FAILED(Save(movie, output, 1))) << output;
+    }
+    EXPECT_EQ(testsupport::ReadFile(movie), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);
+
+    const std::filesystem::path locked = testsupport::UnwritableFolder(dir);
+    EXPECT_TRUE(FAILED(Save(movie, (locked / "turned.mp4").string(), 1)));
+    EXPECT_FALSE(std::filesystem::exists(locked / "turned.mp4"));
+}
+
+TEST(LosslessRotator, CancelledHalfWayLeavesNothingAndKeepsAnExistingOutput)
+{
+    const std::string movie = Fixture("lossless_h264_6s.mp4",
+                                      "-f lavfi -i testsrc2=size=640x360:rate=30:duration=6 "
+                                      "-f lavfi -i sine=duration=6 -c:v libx264 -preset ultrafast -c:a aac -shortest");
+    TempDir dir;
+    const std::string output = dir.File("turned.mp4");
+    std::ofstream(output) << "older copy";
+    {
+        TranscodeJob job(movie, output, 1, TranscodeKind::LosslessTurn);
+        LosslessRotator rotator(&job);
+        ASSERT_EQ(rotator.Initialize(), S_OK);
+        while (rotator.GetProgress() < 500) {
+            ASSERT_EQ(rotator.ProcessSample(), S_OK);
+        }
+        EXPECT_LT(rotator.GetProgress(), 1000u);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2); // + the temporary file
+    }
+    EXPECT_EQ(testsupport::ReadFile(output), "older copy");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+
+    // Finished, it replaces that file; the new file gets the mode new files get.
+    ASSERT_EQ(Save(movie, output, 1), S_OK);
+    EXPECT_EQ(PacketHashes(output, "0:v:0"), PacketHashes(movie, "0:v:0"));
+    struct stat status {};
+    ASSERT_EQ(::stat(output.c_str(), &status), 0);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask);
+}
+
+} // namespace
