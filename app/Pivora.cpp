@@ -59,7 +59,7 @@ const char kOpenFilter[] = "Movies (*.mp4, *.3gp, *.mov, *.avi, *.wmv) (*.mp4 *.
                            "All Files (*.*) (*)";
 const char kSaveTitle[] = "Save rotated movie as";
 const char kReencodeFilter[] = "MP4 (*.mp4) (*.mp4)";
-const char kLosslessFilter[] = "MP4, lossless turn by rotation tag (*.mp4) (*.mp4)";
+const char kLosslessType[] = "MP4, lossless turn by rotation tag (*.mp4)";
 
 const char kExtensionRefused[] = "Save filename must have .mp4 extension.\nCan only encode rotated video into MP4!";
 const char kSameFileRefused[] = "Input and output files must be different!";
@@ -400,7 +400,7 @@ HRESULT Pivora::ChooseSaveFileName(const std::string& moviePath, std::string* ou
 
     // The file type chooses how the copy is made; re-encoding comes first, the default.
     QFileDialog dialog(QApplication::activeWindow(), kSaveTitle, FromLocalPath(suggestion),
-                       QString(kReencodeFilter) + ";;" + kLosslessFilter);
+                       QString(kReencodeFilter) + ";;" + kLosslessType + " (*.mp4)");
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -411,7 +411,9 @@ HRESULT Pivora::ChooseSaveFileName(const std::string& moviePath, std::string* ou
     }
     *outputPath = ToLocalPath(dialog.selectedFiles().constFirst());
     *extension = FileExtension(*outputPath);
-    *kind = dialog.selectedNameFilter() == kLosslessFilter ? TranscodeKind::LosslessTurn : TranscodeKind::Reencode;
+    // The dialog may give the type's text without the hidden patterns.
+    *kind = dialog.selectedNameFilter().startsWith(kLosslessType) ? TranscodeKind::LosslessTurn
+                                                                  : TranscodeKind::Reencode;
     return S_OK;
 }
 

@@ -432,7 +432,7 @@ TEST_F(PivoraWindowTest, LosslessTurnChosenByKeyboardSavesATurnedCopy)
     const std::string output = dir.File("quick.mp4");
     RunWhilePumping(FocusCommand("Pivora") + " && xdotool key ctrl+s && " + FocusCommand("Save rotated movie as") +
                     " && sleep 0.3 && xdotool key ctrl+a && xdotool type --delay 2 " + ShellQuote(output) +
-                    " && sleep 0.2 && xdotool key Tab Tab Tab && sleep 0.1 && xdotool key Down && sleep 0.2 &&"
+                    " && sleep 0.3 && xdotool key Tab && sleep 0.3 && xdotool key Down && sleep 0.3 &&"
                     " xdotool key Return");
     TranscodeJobList* jobs = pivora->GetJobList();
     ASSERT_EQ(jobs->GetJobCount(), 1u);
@@ -444,15 +444,13 @@ TEST_F(PivoraWindowTest, LosslessTurnChosenByKeyboardSavesATurnedCopy)
     ASSERT_TRUE(PumpEventsUntil([&] { return job->progress == 1000 || job->failed; }, std::chrono::seconds(60)));
     EXPECT_EQ(JobStatusLine(*job), "Status: Complete");
 
-    // Other players show it turned a quarter anti-clockwise; the pictures are the movie's own.
-    std::string rotation;
-    ASSERT_EQ(testsupport::RunCommand("ffprobe -v error -select_streams v:0 -show_entries stream_side_data=rotation "
-                                      "-of csv=p=0 " + ShellQuote(output), &rotation), 0);
-    EXPECT_EQ(rotation, "90\n");
-    std::string size;
-    testsupport::RunCommand("ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0 " +
-                                ShellQuote(output), &size);
-    EXPECT_EQ(size, "320,240\n");
+    // Other players show it turned a quarter anti-clockwise; the stored pictures are the movie's own.
+    std::string probe;
+    ASSERT_EQ(testsupport::RunCommand("ffprobe -v error -select_streams v:0 -show_entries "
+                                      "stream=width,height:stream_side_data=rotation -of default=nw=1 " +
+                                          ShellQuote(output), &probe), 0);
+    EXPECT_NE(probe.find("width=320\nheight=240\n"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("rotation=90\n"), std::string::npos) << probe;
     // And the program opens and plays its own copy.
     player->Open(output);
     ASSERT_TRUE(PumpEventsUntil([&] { return player->IsLoaded() && player->GetPath() == output; }));

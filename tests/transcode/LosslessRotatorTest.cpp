@@ -138,11 +138,73 @@ std::string Trimmed(std::string text)
     return text;
 }
 
-std::string Probe(const std::string& path, const std::string& arguments)
+// What ffprobe reports of a movie, one "key=value" line each (ffprobe's flat form).
+std::vector<std::string> ProbeLines(const std::string& path)
 {
     std::string output;
-    RunCommand("ffprobe -v error " + arguments + " -of default=noprint_wrappers=1 " + ShellQuote(path), &output);
-    return Trimmed(output);
+    RunCommand("ffprobe -v error -count_packets -show_streams -show_format -show_chapters -of flat " +
+                   ShellQuote(path),
+               &output);
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end = output.find('\n'); end != std::string::npos; end = output.find('\n', start)) {
+        lines.push_back(output.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// The facts a lossless copy keeps, in the file's stream order: per stream its
+// type, codec, packet count, cover-art flag and language; the container's
+// duration and tags; the chapters. Data streams (a chapter track)
+// and the streams in `leftOut` are not counted.
+struct MovieFacts {
+    std::vector<std::string> streams;
+    std::map<std::string, std::string> tags;
+    double duration = 0;
+    std::vector<std::string> chapters;
+    int rotation = 0; // ffprobe's display rotation of the first video stream
+};
+
+MovieFacts Facts(const std::string& path, const std::vector<std::string>& leftOut = {})
+{
+    std::map<int, std::map<std::string, std::string>> streams;
+    MovieFacts facts;
+    const std::regex streamLine(R"re(streams\.stream\.(\d+)\.([a-z_.0-9]+)="?([^"]*)"?)re");
+    const std::regex formatTag(R"re(format\.tags\.([a-z_]+)="([^"]*)")re");
+    std::smatch m;
+    for (const std::string& line : ProbeLines(path)) {
+        if (std::regex_match(line, m, streamLine)) {
+            streams[std::stoi(m[1])][m[2]] = m[3];
+        } else if (std::regex_match(line, m, formatTag)) {
+            facts.tags[m[1]] = m[2];
+        } else if (line.rfind("format.duration=", 0) == 0) {
+            facts.duration = std::atof(line.c_str() + 17);
+        } else if (line.rfind("chapters.", 0) == 0) {
+            facts.chapters.push_back(line);
+        }
+    }
+    bool firstVideo = true;
+    for (auto& [index, s] : streams) {
+        const std::string type = s["codec_type"];
+        if (type == "data" || std::find(leftOut.begin(), leftOut.end(), s["codec_name"]) != leftOut.end()) {
+            continue;
+        }
+        if (type == "video" && firstVideo) {
+            firstVideo = false;
+            facts.rotation = std::atoi(s["side_data_list.side_data.0.rotation"].c_str());
+        }
+        // MP4 says "und" where other containers say nothing.
+        const std::string language = s["tags.language"].empty() ? "und" : s["tags.language"];
+        facts.streams.push_back(type + " " + s["codec_name"] + " packets=" + s["nb_read_packets"] +
+                                " cover=" + s["disposition.attached_pic"] + " language=" + language);
+    }
+    // What the container, not the movie, says: its brand and the program that
+    // wrote it (the MP4 writer names itself, and has no field for an AVI's).
+    for (const char* dropped : {"encoder", "software", "major_brand", "minor_version", "compatible_brands"}) {
+        facts.tags.erase(dropped);
+    }
+    return facts;
 }
 
 // Packet hashes of the chosen streams, copied without decoding.
@@ -189,13 +251,6 @@ std::string Chain(std::vector<std::string> filters)
     return chain.empty() ? "null" : chain;
 }
 
-int ProbedRotation(const std::string& path)
-{
-    const std::string text = Probe(path, "-select_streams v:0 -show_entries stream_side_data=rotation");
-    std::smatch match;
-    return std::regex_search(text, match, std::regex("rotation=(-?[0-9]+)")) ? std::stoi(match[1]) : 0;
-}
-
 bool SameAngle(int a, int b)
 {
     return ((a - b) % 360 + 360) % 360 == 0;
@@ -215,8 +270,15 @@ TEST_P(LosslessRotatorMovies, CopiesEveryPacketAndTurnsOnlyTheMatrix)
     const Movie& movie = GetParam();
     const std::string source = movie.make();
     ASSERT_FALSE(source.empty());
-    const int sourceRotation = ProbedRotation(source);
-    EXPECT_TRUE(SameAngle(sourceRotation, -movie.clockwiseDegrees)) << sourceRotation;
+    // Subtitles other than MP4's own cannot come along.
+    const MovieFacts sourceFacts = Facts(source, {"subrip"});
+    EXPECT_TRUE(SameAngle(sourceFacts.rotation, -movie.clockwiseDegrees)) << sourceFacts.rotation;
+    const bool carriesSubtitles =
+        std::find_if(sourceFacts.streams.begin(), sourceFacts.streams.end(), [](const std::string& stream) {
+            return stream.rfind("subtitle mov_text", 0) == 0;
+        }) != sourceFacts.streams.end();
+    const std::string copied = carriesSubtitles ? "0:V -map 0:a? -map 0:s" : "0:V -map 0:a?";
+    const std::string sourceHashes = PacketHashes(source, copied);
 
     for (int rotation = 1; rotation <= 3; ++rotation) {
         SCOPED_TRACE("rotation " + std::to_string(rotation));
@@ -224,44 +286,24 @@ TEST_P(LosslessRotatorMovies, CopiesEveryPacketAndTurnsOnlyTheMatrix)
         const std::string output = dir.File("turned.mp4");
         ASSERT_EQ(Save(source, output, rotation), S_OK);
 
-        // Pictures and sound are the source's own bytes, packet for packet.
-        EXPECT_EQ(PacketHashes(output, "0:v:0"), PacketHashes(source, "0:v:0"));
-        EXPECT_EQ(PacketHashes(output, "0:a?"), PacketHashes(source, "0:a?"));
+        // Pictures, sound and subtitles are the source's own bytes, packet for packet.
+        EXPECT_EQ(PacketHashes(output, copied), sourceHashes);
+        const MovieFacts facts = Facts(output);
         // The display rotation as other players read it: turned clockwise.
-        EXPECT_TRUE(SameAngle(ProbedRotation(output), sourceRotation - 90 * rotation))
-            << ProbedRotation(output);
+        EXPECT_TRUE(SameAngle(facts.rotation, sourceFacts.rotation - 90 * rotation)) << facts.rotation;
         // And what they show: the source as shown, then the user's turn.
-        std::string expected = movie.mirror ? Chain({TurnFilter(movie.clockwiseDegrees / 90), "hflip",
-                                                     TurnFilter(rotation)})
-                                            : Chain({TurnFilter(movie.clockwiseDegrees / 90 + rotation)});
+        const std::string expected =
+            movie.mirror ? Chain({TurnFilter(movie.clockwiseDegrees / 90), "hflip", TurnFilter(rotation)})
+                         : Chain({TurnFilter(movie.clockwiseDegrees / 90 + rotation)});
         EXPECT_EQ(ShownPictures(output, "", false), ShownPictures(source, expected, true)) << expected;
 
-        const std::string counts = "-count_packets -show_entries stream=codec_type,codec_name,nb_read_packets";
-        std::string sourceStreams = Probe(source, counts + " -select_streams V");
-        EXPECT_EQ(Probe(output, counts + " -select_streams V"), sourceStreams);
-        EXPECT_EQ(Probe(output, counts + " -select_streams a"), Probe(source, counts + " -select_streams a"));
-        const double sourceDuration = std::atof(Probe(source, "-show_entries format=duration").substr(9).c_str());
-        const double outputDuration = std::atof(Probe(output, "-show_entries format=duration").substr(9).c_str());
-        EXPECT_NEAR(outputDuration, sourceDuration, 0.05);
-
-        const std::string tags = "-show_entries format_tags=title,comment,creation_time,location";
-        EXPECT_EQ(Probe(output, tags), Probe(source, tags));
-        for (const char* type : {"V", "a"}) {
-            // MP4 says "und" where other containers say nothing.
-            const std::string languages = "-select_streams " + std::string(type) + " -show_entries stream_tags=language";
-            const std::string sourceLanguage = Probe(source, languages);
-            EXPECT_EQ(Probe(output, languages), sourceLanguage.empty() ? "TAG:language=und" : sourceLanguage);
+        EXPECT_EQ(facts.streams, sourceFacts.streams);
+        EXPECT_NEAR(facts.duration, sourceFacts.duration, 0.05);
+        // Every tag of the source, with its value (MP4 may add another spelling).
+        for (const auto& [key, value] : sourceFacts.tags) {
+            EXPECT_EQ(facts.tags.count(key) != 0 ? facts.tags.at(key) : "(missing)", value) << key;
         }
-        EXPECT_EQ(Probe(output, "-show_chapters"), Probe(source, "-show_chapters"));
-        // Cover art and MP4's own subtitles come along; other subtitles cannot.
-        const std::string covers = "-select_streams v -show_entries stream_disposition=attached_pic";
-        EXPECT_EQ(Probe(output, covers), Probe(source, covers));
-        const std::string subtitles = Probe(source, "-select_streams s -show_entries stream=codec_name");
-        EXPECT_EQ(Probe(output, "-select_streams s -show_entries stream=codec_name"),
-                  subtitles == "codec_name=mov_text" ? subtitles : "");
-        if (subtitles == "codec_name=mov_text") {
-            EXPECT_EQ(PacketHashes(output, "0:s"), PacketHashes(source, "0:s"));
-        }
+        EXPECT_EQ(facts.chapters, sourceFacts.chapters);
         // Only the finished file is left.
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
     }
