@@ -1,21 +1,18 @@
 #include "transcode/LosslessRotator.h"
 
 #include "platform/media/AVUtils.h"
-#include "platform/media/SourceReader.h"
+#include "platform/media/FileIdentity.h"
+#include "platform/media/MovieInput.h"
+#include "platform/media/OutputFile.h"
 
 extern "C" {
 #include <libavutil/display.h>
 }
 
 #include <algorithm>
-#include <cerrno>
+#include <mutex>
 #include <cstring>
-#include <fcntl.h>
-#include <filesystem>
-#include <random>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -25,90 +22,6 @@ constexpr uint32_t kProgressFirst = 1;
 constexpr uint32_t kProgressLast = 999;
 constexpr int kQuarterTurnDegrees = 90;
 constexpr int kFixedShift = 16; // the 2×3 part of a display matrix is 16.16
-constexpr mode_t kNewFileMode = 0666;
-constexpr int kTemporaryNameTries = 64;
-
-// The file being written under a temporary name beside the output, so the
-// output's name appears only once the file is complete, on one filesystem.
-class TemporaryOutput {
-public:
-    TemporaryOutput() = default;
-    TemporaryOutput(const TemporaryOutput&) = delete;
-    TemporaryOutput& operator=(const TemporaryOutput&) = delete;
-    ~TemporaryOutput()
-    {
-        if (!committed_ && !temporaryPath_.empty()) {
-            ::unlink(temporaryPath_.c_str());
-        }
-    }
-
-    // Refuses an output that is the input file itself (by device and inode,
-    // so links and other spellings count), then makes the temporary file.
-    HRESULT Create(const std::string& outputPath, const std::string& inputPath)
-    {
-        struct stat in {};
-        struct stat out {};
-        if (::stat(inputPath.c_str(), &in) == 0 && ::stat(outputPath.c_str(), &out) == 0 &&
-            in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
-            LogMessage("The output is the input file itself: %s\n", outputPath.c_str());
-            return E_INVALIDARG;
-        }
-        outputPath_ = outputPath;
-        const std::filesystem::path output(outputPath);
-        std::filesystem::path folder = output.parent_path();
-        if (folder.empty()) {
-            folder = ".";
-        }
-        std::random_device random;
-        for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
-            const std::string candidate =
-                (folder / ("." + output.filename().string() + "." + std::to_string(random()))).string();
-            // The mode a new file gets (the umask applies), created exclusively.
-            const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
-            if (fd >= 0) {
-                ::close(fd);
-                temporaryPath_ = candidate;
-                return S_OK;
-            }
-            if (errno != EEXIST) {
-                return Failure(errno, "Creating the temporary file", candidate);
-            }
-        }
-        return Failure(EEXIST, "Creating the temporary file", outputPath);
-    }
-
-    const std::string& TemporaryPath() const { return temporaryPath_; }
-
-    // The complete file on disk, then under the output's name.
-    HRESULT Commit()
-    {
-        const int fd = ::open(temporaryPath_.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || ::fsync(fd) != 0) {
-            const int error = errno;
-            if (fd >= 0) {
-                ::close(fd);
-            }
-            return Failure(error, "Flushing the finished file", temporaryPath_);
-        }
-        ::close(fd);
-        if (::rename(temporaryPath_.c_str(), outputPath_.c_str()) != 0) {
-            return Failure(errno, "Renaming the finished file", outputPath_);
-        }
-        committed_ = true;
-        return S_OK;
-    }
-
-private:
-    static HRESULT Failure(int error, const char* what, const std::string& path)
-    {
-        LogMessage("%s failed for %s: %s\n", what, path.c_str(), std::strerror(error));
-        return error == EACCES || error == EPERM ? E_ACCESSDENIED : HResultFromAVError(AVERROR(error));
-    }
-
-    std::string outputPath_;
-    std::string temporaryPath_;
-    bool committed_ = false;
-};
 
 // Streams other than the video to turn that go into the copy: what the MP4
 // muxer can carry as it is. Subtitles only when they are MP4's own text
@@ -171,7 +84,10 @@ struct LosslessRotator::Impl {
     void UpdateProgress();
 
     TranscodeJob* job = nullptr;
-    TemporaryOutput file; // declared before `output`, so it is removed after it closes
+    std::unique_ptr<OutputFile> file; // declared before `output`, so it is removed after it closes
+    std::unique_ptr<MovieInput> movie; // outlives `input`: its interrupt callback points here; set under interruptMutex
+    std::mutex interruptMutex;
+    bool interrupted = false; // guarded by interruptMutex
     AVFormatInputPtr input;
     AVFormatOutputPtr output;
     AVPacketPtr packet;
@@ -199,7 +115,16 @@ HRESULT LosslessRotator::Impl::Initialize()
     }
     packet.reset(av_packet_alloc());
     GUARD_CONDITION(packet != nullptr, E_OUTOFMEMORY);
-    GUARD_HR(OpenMovieInput(job->inputPath, &input));
+    std::unique_ptr<MovieInput> opened;
+    GUARD_HR(MovieInput::Open(job->inputPath, &opened));
+    {
+        const std::lock_guard lock(interruptMutex);
+        movie = std::move(opened);
+        if (interrupted) {
+            movie->Interrupt();
+        }
+    }
+    GUARD_HR(movie->OpenContext(&input));
     if (input->start_time != AV_NOPTS_VALUE && input->start_time > 0) {
         startTime = input->start_time;
     }
@@ -248,7 +173,11 @@ HRESULT LosslessRotator::Impl::Initialize()
 
 HRESULT LosslessRotator::Impl::OpenOutput()
 {
-    GUARD_HR(file.Create(job->outputPath, job->inputPath));
+    if (IsSameFile(job->inputPath, job->outputPath)) {
+        LogMessage("The output is the input file itself: %s\n", job->outputPath.c_str());
+        return E_INVALIDARG;
+    }
+    GUARD_HR(OutputFile::Create(job->outputPath, &file));
     AVFormatContext* context = nullptr;
     GUARD_HR(AVCheck(avformat_alloc_output_context2(&context, nullptr, "mp4", nullptr),
                      "avformat_alloc_output_context2"));
@@ -256,7 +185,7 @@ HRESULT LosslessRotator::Impl::OpenOutput()
     // Only the local file protocol, whatever the name looks like.
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
-    const std::string url = "file:" + file.TemporaryPath();
+    const std::string url = "file:" + file->TemporaryPath();
     const int opened = avio_open2(&output->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, &options);
     av_dict_free(&options);
     GUARD_HR(AVCheck(opened, "avio_open2"));
@@ -385,7 +314,7 @@ HRESULT LosslessRotator::Impl::Finish()
     ended = true;
     GUARD_HR(AVCheck(av_write_trailer(output.get()), "av_write_trailer"));
     GUARD_HR(AVCheck(avio_closep(&output->pb), "avio_closep"));
-    GUARD_HR(file.Commit());
+    GUARD_HR(file->Commit());
     progress = kProgressComplete;
     return S_OK;
 }
@@ -418,6 +347,15 @@ HRESULT LosslessRotator::ProcessSample()
     GUARD_CONDITION(impl_->input != nullptr && impl_->output != nullptr, MF_E_INVALIDREQUEST);
     GUARD_CONDITION(!impl_->ended, MF_E_INVALIDREQUEST);
     return impl_->ProcessSample();
+}
+
+void LosslessRotator::Interrupt()
+{
+    const std::lock_guard lock(impl_->interruptMutex);
+    impl_->interrupted = true;
+    if (impl_->movie) {
+        impl_->movie->Interrupt();
+    }
 }
 
 uint32_t LosslessRotator::GetProgress() const

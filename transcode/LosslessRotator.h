@@ -39,6 +39,8 @@ public:
     HRESULT ProcessSample() override;
     // Per mille of the movie's bytes read.
     uint32_t GetProgress() const override;
+    // Any thread: makes a blocking read of the movie return.
+    void Interrupt() override;
 
 private:
     struct Impl;

@@ -20,6 +20,9 @@ public:
     virtual HRESULT ProcessSample() = 0;
     // Per mille done: 0 before the first step, 1..999 while writing, 1000 once finished.
     virtual uint32_t GetProgress() const = 0;
+    // Any thread, also while a step runs: makes blocking reads of the movie
+    // return, so a cancel does not wait on a stalled file.
+    virtual void Interrupt() = 0;
 };
 
 // The save the job's kind asks for; `job` is not owned and must outlive it.

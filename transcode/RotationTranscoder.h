@@ -41,7 +41,7 @@ public:
     uint32_t GetVideoFrameCount() const;
     // Any thread: stops reading the movie, so a read waiting on the file
     // returns and the save fails (a cancel).
-    void Interrupt();
+    void Interrupt() override;
 
 private:
     struct Impl;

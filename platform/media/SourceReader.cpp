@@ -447,9 +447,3 @@ HRESULT MFCreateSourceReaderFromURL(const std::string& path, const Attributes* a
 {
     return SourceReader::CreateFromURL(path, attributes, reader);
 }
-
-HRESULT OpenMovieInput(const std::string& path, AVFormatInputPtr* opened)
-{
-    GUARD_CONDITION(opened != nullptr, E_POINTER);
-    return SourceReader::Impl::OpenInput(path, opened);
-}

@@ -3,7 +3,6 @@
 // types, decodes and converts to a requested output type, and hands out one
 // sample at a time.
 
-#include "platform/media/AVUtils.h"
 #include "platform/media/Attributes.h"
 #include "platform/media/MediaSample.h"
 #include "platform/media/MediaType.h"
@@ -77,8 +76,3 @@ private:
 
 HRESULT MFCreateSourceReaderFromURL(const std::string& path, const Attributes* attributes,
                                     std::shared_ptr<SourceReader>* reader);
-
-// Opens `path` for demuxing with the reader's safety rules (a local file
-// through the file protocol, a movie container from the reader's list), its
-// stream information read. For callers that copy packets without decoding.
-HRESULT OpenMovieInput(const std::string& path, AVFormatInputPtr* opened);
