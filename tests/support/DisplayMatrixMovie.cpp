@@ -52,7 +52,7 @@ bool SetTags(AVDictionary** dictionary, const std::vector<std::pair<std::string,
 }
 
 bool Remux(const std::string& source, const std::string& path, const std::string& name,
-           const DisplayMatrixSpec& spec)
+           const DisplayMatrixSpec& recipe)
 {
     AVFormatContext* opened = nullptr;
     if (!Check(avformat_open_input(&opened, source.c_str(), nullptr, nullptr), "avformat_open_input")) {
@@ -84,12 +84,12 @@ bool Remux(const std::string& source, const std::string& path, const std::string
             matrixSet = true;
             auto* matrix = reinterpret_cast<int32_t*>(
                 av_stream_new_side_data(out, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
-            if (matrix == nullptr || !SetTags(&out->metadata, spec.videoTags)) {
+            if (matrix == nullptr || !SetTags(&out->metadata, recipe.videoTags)) {
                 return false;
             }
             // Takes the clockwise angle; av_display_rotation_get gives its negative.
-            av_display_rotation_set(matrix, spec.clockwiseDegrees);
-            av_display_matrix_flip(matrix, spec.mirror ? 1 : 0, 0);
+            av_display_rotation_set(matrix, recipe.clockwiseDegrees);
+            av_display_matrix_flip(matrix, recipe.mirror ? 1 : 0, 0);
         }
     }
     if (!matrixSet) {
@@ -97,7 +97,7 @@ bool Remux(const std::string& source, const std::string& path, const std::string
         return false;
     }
     av_dict_copy(&output->metadata, input->metadata, 0);
-    if (!SetTags(&output->metadata, spec.tags) ||
+    if (!SetTags(&output->metadata, recipe.tags) ||
         !Check(avio_open(&output->pb, path.c_str(), AVIO_FLAG_WRITE), "avio_open") ||
         !Check(avformat_write_header(output.get(), nullptr), "avformat_write_header")) {
         return false;
@@ -117,12 +117,12 @@ bool Remux(const std::string& source, const std::string& path, const std::string
 } // namespace
 
 std::string DisplayMatrixFixture(const std::string& name, const std::string& source,
-                                 const DisplayMatrixSpec& spec)
+                                 const DisplayMatrixSpec& recipe)
 {
     if (source.empty()) {
         return {};
     }
-    return BuiltFixture(name, [&](const std::string& path) { return Remux(source, path, name, spec); });
+    return BuiltFixture(name, [&](const std::string& path) { return Remux(source, path, name, recipe); });
 }
 
 } // namespace testsupport

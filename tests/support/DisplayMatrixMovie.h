@@ -23,10 +23,10 @@ struct DisplayMatrixSpec {
 };
 
 // Makes (once) the fixture `name` from the movie `source`: every stream copied
-// as it is, the first video stream given the matrix of `spec`, plus the tags.
+// as it is, the first video stream given the matrix of `recipe`, plus the tags.
 // The container follows the name's extension (.mov, .mp4). Empty, with a test
 // failure recorded, when it cannot be made.
 std::string DisplayMatrixFixture(const std::string& name, const std::string& source,
-                                 const DisplayMatrixSpec& spec);
+                                 const DisplayMatrixSpec& recipe);
 
 } // namespace testsupport

@@ -78,12 +78,12 @@ std::string HevcSource()
 
 DisplayMatrixSpec PhoneSpec(bool mirror)
 {
-    DisplayMatrixSpec spec;
-    spec.clockwiseDegrees = 90;
-    spec.mirror = mirror;
-    spec.tags = {{"creation_time", "2023-07-14T18:30:00Z"}, {"location", "+51.5007-000.1246/"}};
-    spec.videoTags = {{"language", "eng"}};
-    return spec;
+    DisplayMatrixSpec recipe;
+    recipe.clockwiseDegrees = 90;
+    recipe.mirror = mirror;
+    recipe.tags = {{"creation_time", "2023-07-14T18:30:00Z"}, {"location", "+51.5007-000.1246/"}};
+    recipe.videoTags = {{"language", "eng"}};
+    return recipe;
 }
 
 std::string HevcTurnedMovie()
