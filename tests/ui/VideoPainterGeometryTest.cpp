@@ -217,7 +217,7 @@ TEST_F(VideoPainterGeometryTest, ShaderColourUndoesTheSavePathsConversionForEver
     const uint8_t colours[][3] = {{200, 80, 60}, {20, 220, 90}, {30, 40, 250}, {255, 255, 255}, {0, 0, 0}};
     for (MFVideoTransferMatrix matrix : matrices) {
         for (MFNominalRange range : ranges) {
-            const Rgb32ToI420Coefficients forward = MakeRgb32ToI420Coefficients(matrix, range);
+            const Rgb32ToI420Coefficients forward = MakeRgb32ToI420Coefficients(YuvColour {matrix, range});
             float back[9];
             float offset[3];
             GLVideoSurface::YuvToRgb(YuvColour {matrix, range}, back, offset);
