@@ -1,5 +1,8 @@
 // transcode_bench INPUT OUTPUT ROTATION [--lossless]: one save exactly as the
-// program runs it (H.264 factory registered, set-up and sample loop). Prints
+// program runs it (H.264 factory registered, set-up and sample loop). ROTATION
+// is the user's clockwise quarter turns (0..3) of the picture as the movie's
+// display matrix shows it; 0 on a movie with a matrix bakes the matrix in
+// (the lossless turn takes 1..3 only). Prints
 // "frames=N seconds=S fps=F" last (frames and fps only for the re-encoding
 // save); exits 0 only when the save succeeded. With --lossless the save is
 // the lossless turn by rotation tag.
@@ -23,8 +26,8 @@ int main(int argc, char** argv)
     }
     TranscodeJob job(argv[1], argv[2], std::atoi(argv[3]),
                      lossless ? TranscodeKind::LosslessTurn : TranscodeKind::Reencode);
-    if (job.rotation < 1 || job.rotation > 3) {
-        std::fprintf(stderr, "ROTATION must be 1, 2 or 3\n");
+    if (job.rotation < 0 || job.rotation > 3) {
+        std::fprintf(stderr, "ROTATION must be 0, 1, 2 or 3\n");
         return 2;
     }
 

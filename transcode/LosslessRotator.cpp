@@ -1,6 +1,7 @@
 #include "transcode/LosslessRotator.h"
 
 #include "platform/media/AVUtils.h"
+#include "platform/media/DisplayOrientation.h"
 #include "platform/media/FileIdentity.h"
 #include "platform/media/MovieInput.h"
 #include "platform/media/OutputFile.h"
@@ -211,16 +212,11 @@ HRESULT LosslessRotator::Impl::AddStream(const AVStream& source, bool turnedVide
     stream->disposition = source.disposition;
     GUARD_CONDITION(av_dict_copy(&stream->metadata, source.metadata, 0) >= 0, E_OUTOFMEMORY);
 
-    const int32_t* sourceMatrix = nullptr;
+    const int32_t* sourceMatrix = FindDisplayMatrix(source);
     for (int i = 0; i < source.nb_side_data; ++i) {
         const AVPacketSideData& side = source.side_data[i];
-        if (side.type == AV_PKT_DATA_DISPLAYMATRIX) {
-            if (side.size >= sizeof(DisplayMatrix)) {
-                sourceMatrix = reinterpret_cast<const int32_t*>(side.data);
-            }
-            if (turnedVideo) {
-                continue; // replaced below
-            }
+        if (side.type == AV_PKT_DATA_DISPLAYMATRIX && turnedVideo) {
+            continue; // replaced below
         }
         uint8_t* copy = av_stream_new_side_data(stream, side.type, side.size);
         GUARD_CONDITION(copy != nullptr, E_OUTOFMEMORY);

@@ -7,7 +7,7 @@
 #include "platform/media/SinkWriter.h"
 #include "platform/media/SourceReader.h"
 #include "transcode/AudioProcessor.h"
-#include "transcode/FrameRotator.h"
+#include "transcode/FrameOrienter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +17,6 @@ namespace {
 constexpr uint32_t kProgressComplete = 1000;
 constexpr uint32_t kProgressFirst = 1;
 constexpr uint32_t kProgressLast = 999;
-constexpr uint32_t kMaxOutputHeight = 1080;
 constexpr uint32_t kMainProfile = eAVEncH264VProfile_Main;
 constexpr uint32_t kAacBytesPerSecond = 20000; // 160 kbit/s
 constexpr uint32_t kNoProfile = 0xFFFFFFFF;
@@ -41,26 +40,6 @@ HRESULT RotateSize(int rotation, uint32_t* width, uint32_t* height)
     return S_OK;
 }
 
-HRESULT EncodedVideoSize(uint32_t width, uint32_t height, uint32_t* encodedWidth,
-                         uint32_t* encodedHeight)
-{
-    GUARD_CONDITION(encodedWidth != nullptr && encodedHeight != nullptr, E_POINTER);
-    GUARD_CONDITION(width >= 2 && height >= 2, MF_E_INVALIDMEDIATYPE);
-    if (height > kMaxOutputHeight) {
-        // Scale the width with the height so the picture keeps its shape; the
-        // nearest even width, as 4:2:0 needs.
-        const uint64_t halfWidth =
-            (uint64_t {width} * kMaxOutputHeight + height) / (2 * uint64_t {height});
-        *encodedWidth = static_cast<uint32_t>(std::max<uint64_t>(halfWidth, 1) * 2);
-        *encodedHeight = kMaxOutputHeight;
-    } else {
-        // The rotator already drops the odd edge row or column.
-        *encodedWidth = width / 2 * 2;
-        *encodedHeight = height / 2 * 2;
-    }
-    return S_OK;
-}
-
 struct RotationTranscoder::Impl {
     HRESULT Initialize();
     HRESULT OpenSource();
@@ -79,6 +58,8 @@ struct RotationTranscoder::Impl {
     static void LogType(const char* title, const std::shared_ptr<MediaType>& type);
 
     FrameRotator frameRotator;
+    FrameOrienter frameOrienter {&frameRotator};
+    SaveOrientation orientation; // the source's display orientation and the job's turns
     AudioProcessor audioProcessor;
     TranscodeJob* job = nullptr;
     // Released first: a writer that never finalised removes its temporary file.
@@ -200,6 +181,9 @@ HRESULT RotationTranscoder::Impl::ConfigureReaderVideo()
     native->GetUINT32(MF_MT_MPEG2_PROFILE, &profile);
     native->GetUINT32(MF_MT_AVG_BITRATE, &averageBitrate);
     GUARD_HR(native->GetUINT32(MF_MT_INTERLACE_MODE, &interlaceMode));
+    orientation = PlanSaveOrientation(OrientationOfType(*native), job->rotation);
+    LogMessage("Stored pictures %sturned %d quarter(s) clockwise%s\n", orientation.flip ? "read upside down and " : "",
+               orientation.turns, orientation.fromMatrix ? " (display matrix baked in)" : "");
 
     MediaType wanted;
     GUARD_HR(wanted.SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video));
@@ -281,7 +265,7 @@ HRESULT RotationTranscoder::Impl::CreateWriterOutputVideoType(std::shared_ptr<Me
 {
     uint32_t width = static_cast<uint32_t>(displayArea.Area.cx);
     uint32_t height = static_cast<uint32_t>(displayArea.Area.cy);
-    GUARD_HR(RotateSize(job->rotation, &width, &height));
+    GUARD_HR(RotateSize(orientation.turns, &width, &height));
     uint32_t encodedWidth = 0;
     uint32_t encodedHeight = 0;
     GUARD_HR(EncodedVideoSize(width, height, &encodedWidth, &encodedHeight));
@@ -304,7 +288,7 @@ HRESULT RotationTranscoder::Impl::CreateWriterOutputVideoType(std::shared_ptr<Me
     GUARD_HR(created->SetUINT32(MF_MT_INTERLACE_MODE, MFVideoInterlace_Progressive));
     GUARD_HR(MFSetAttributeSize(*created, MF_MT_FRAME_SIZE, encodedWidth, encodedHeight));
     GUARD_HR(MFSetAttributeRatio(*created, MF_MT_FRAME_RATE, frameRateNumerator, frameRateDenominator));
-    if (job->rotation == 2) {
+    if (!orientation.SwapsSides()) {
         GUARD_HR(MFSetAttributeRatio(*created, MF_MT_PIXEL_ASPECT_RATIO, pixelAspectNumerator,
                                      pixelAspectDenominator));
     } else {
@@ -322,7 +306,7 @@ HRESULT RotationTranscoder::Impl::CreateWriterInputVideoType(std::shared_ptr<Med
 {
     uint32_t width = static_cast<uint32_t>(displayArea.Area.cx);
     uint32_t height = static_cast<uint32_t>(displayArea.Area.cy);
-    GUARD_HR(RotateSize(job->rotation, &width, &height));
+    GUARD_HR(RotateSize(orientation.turns, &width, &height));
     std::shared_ptr<MediaType> created;
     GUARD_HR(MFCreateMediaType(&created));
     GUARD_HR(created->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video));
@@ -485,8 +469,8 @@ HRESULT RotationTranscoder::Impl::ProcessSample()
 
     std::shared_ptr<MediaSample> converted;
     if (isVideo) {
-        GUARD_HR(frameRotator.RotateSample(job->rotation, sample, displayArea, sourceStride,
-                                           outputStride, &converted));
+        GUARD_HR(frameOrienter.Orient(orientation, sample, displayArea, sourceStride, outputStride,
+                                      &converted));
         lastVideoTime = time;
     } else {
         GUARD_HR(audioProcessor.Process(sample, &converted, audioEnded));

@@ -1,10 +1,12 @@
 #pragma once
 // Copies one movie into a new MP4 file with the picture turned by the job's
-// rotation: reads video as RGB32 and sound as PCM, turns every frame, passes
+// rotation, counted from the picture as the source's display matrix shows it
+// (the copy carries no matrix): reads video as RGB32 and sound as PCM, turns every frame, passes
 // the sound through the audio processor, and writes H.264 and AAC.
 // One transcoder serves one job and lives on that job's worker thread only;
 // Interrupt may come from any thread.
 
+#include "transcode/EncodedVideoSize.h"
 #include "transcode/MovieSave.h"
 #include "transcode/TranscodeJob.h"
 #include "util/Utils.h"
@@ -14,11 +16,6 @@
 
 // Rotations 1 and 3 (quarter turns) swap width and height; 2 and 0 keep them.
 HRESULT RotateSize(int rotation, uint32_t* width, uint32_t* height);
-
-// The H.264 frame size for a turned picture of width × height: at most 1080
-// lines, the width scaled with the height to keep the shape, and both even.
-HRESULT EncodedVideoSize(uint32_t width, uint32_t height, uint32_t* encodedWidth,
-                         uint32_t* encodedHeight);
 
 class RotationTranscoder : public MovieSave {
 public:

@@ -177,6 +177,11 @@ inline constexpr GUID MFAudioFormat_Dolby_AC3 = PivoraGuid(0x3003);
 
 // Presentation attribute of the media source: duration in 100-ns units (UINT64).
 inline constexpr GUID MF_PD_DURATION = PivoraGuid(0x4001);
+// Display orientation of a video stream's native and current types, from its
+// display matrix: clockwise quarter turns 0..3 (UINT32) applied after the
+// mirror, and the left-to-right mirror (UINT32, 0 or 1). Absent: shown as stored.
+inline constexpr GUID MF_MT_VIDEO_DISPLAY_TURNS = PivoraGuid(0x4008);
+inline constexpr GUID MF_MT_VIDEO_DISPLAY_MIRROR = PivoraGuid(0x4009);
 // Source reader attributes.
 inline constexpr GUID MF_SOURCE_READER_ENABLE_VIDEO_PROCESSING = PivoraGuid(0x4002);
 inline constexpr GUID MF_SOURCE_READER_D3D_MANAGER = PivoraGuid(0x4003);

@@ -11,6 +11,18 @@ ReaderStream::ReaderStream(AVFormatContext* format, AVStream* stream, int64_t st
     : format_(format), stream_(stream), startTime_(startTime), nativeType_(MakeNativeType(format, stream))
 {
     nativeType_->GetMajorType(&major_);
+    if (major_ == MFMediaType_Video) {
+        orientation_ = ReadDisplayOrientation(FindDisplayMatrix(*stream));
+        Orient(*nativeType_);
+    }
+}
+
+void ReaderStream::Orient(MediaType& type) const
+{
+    if (orientation_.hasMatrix) {
+        type.SetUINT32(MF_MT_VIDEO_DISPLAY_TURNS, static_cast<uint32_t>(orientation_.turns));
+        type.SetUINT32(MF_MT_VIDEO_DISPLAY_MIRROR, orientation_.mirror ? 1 : 0);
+    }
 }
 
 HRESULT ReaderStream::OpenDecoder()
@@ -46,6 +58,7 @@ HRESULT ReaderStream::SetVideoOutput(const GUID& subtype)
     GUARD_HR(MakeVideoOutputType(format, &current));
     audio_.reset();
     video_ = std::make_unique<VideoConverter>(format);
+    Orient(*current);
     currentType_ = std::move(current);
     return S_OK;
 }
@@ -120,6 +133,7 @@ HRESULT ReaderStream::MakeSample(const AVFrame& frame, uint32_t* flags, int64_t*
             // The current type follows the pictures: a new size or colour is
             // reported with the first sample that has it.
             GUARD_HR(MakeVideoOutputType(format, &currentType_));
+            Orient(*currentType_);
         }
         duration = ToTicks(frame.pkt_duration);
         if (duration <= 0 && format.frameRate.num > 0) {

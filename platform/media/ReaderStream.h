@@ -5,6 +5,7 @@
 
 #include "platform/media/AVUtils.h"
 #include "platform/media/AudioConverter.h"
+#include "platform/media/DisplayOrientation.h"
 #include "platform/media/MediaSample.h"
 #include "platform/media/MediaType.h"
 #include "platform/media/StreamDecoder.h"
@@ -53,11 +54,14 @@ private:
     // or when 64 bits of ticks cannot hold it.
     int64_t TicksFromStart(int64_t stamp) const;
     int64_t FrameTime(const AVFrame& frame) const;
+    // Puts the display orientation on a video type the stream describes itself with.
+    void Orient(MediaType& type) const;
 
     AVFormatContext* format_;
     AVStream* stream_;
     int64_t startTime_;
     GUID major_ = GUID_NULL;
+    DisplayOrientation orientation_;
     std::shared_ptr<MediaType> nativeType_;
     std::shared_ptr<MediaType> currentType_; // null until an output type is set
     std::unique_ptr<StreamDecoder> decoder_;

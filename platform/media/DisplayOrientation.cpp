@@ -1,0 +1,62 @@
+#include "platform/media/DisplayOrientation.h"
+
+extern "C" {
+#include <libavutil/display.h>
+}
+
+#include <array>
+#include <cmath>
+
+namespace {
+constexpr int kMatrixValues = 9;
+constexpr double kQuarterTurnDegrees = 90.0;
+// Closer than this to a quarter turn counts as exact (16.16 rounding).
+constexpr double kExactDegrees = 0.01;
+} // namespace
+
+const int32_t* FindDisplayMatrix(const AVStream& stream)
+{
+    for (int i = 0; i < stream.nb_side_data; ++i) {
+        const AVPacketSideData& side = stream.side_data[i];
+        if (side.type == AV_PKT_DATA_DISPLAYMATRIX && side.size >= kMatrixValues * sizeof(int32_t)) {
+            return reinterpret_cast<const int32_t*>(side.data);
+        }
+    }
+    return nullptr;
+}
+
+DisplayOrientation ReadDisplayOrientation(const int32_t* matrix)
+{
+    DisplayOrientation orientation;
+    if (matrix == nullptr) {
+        return orientation;
+    }
+    orientation.hasMatrix = true;
+    // A point (x, y) of the stored picture is shown at (x, y) · matrix. A
+    // negative determinant of the 2×2 part is a mirror; mirrored first, the
+    // rest is a pure turn: negating the first row takes the mirror back out.
+    std::array<int32_t, kMatrixValues> turn {};
+    for (int i = 0; i < kMatrixValues; ++i) {
+        turn[i] = matrix[i];
+    }
+    const double determinant = double(matrix[0]) * matrix[4] - double(matrix[1]) * matrix[3];
+    if (determinant < 0) {
+        orientation.mirror = true;
+        turn[0] = -turn[0];
+        turn[1] = -turn[1];
+    }
+    // av_display_rotation_get gives the anticlockwise angle.
+    const double clockwise = -av_display_rotation_get(turn.data());
+    if (std::isnan(clockwise)) {
+        LogMessage("The display matrix has no rotation (a zero scale): shown as stored\n");
+        orientation.mirror = false;
+        return orientation;
+    }
+    const double quarters = std::round(clockwise / kQuarterTurnDegrees);
+    if (std::fabs(clockwise - quarters * kQuarterTurnDegrees) > kExactDegrees) {
+        LogMessage("Display rotation of %.2f degrees rounded to %.0f\n", clockwise,
+                   quarters * kQuarterTurnDegrees);
+    }
+    orientation.turns = ((static_cast<int>(quarters) % 4) + 4) % 4;
+    return orientation;
+}
