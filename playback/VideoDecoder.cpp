@@ -138,6 +138,12 @@ int64_t VideoDecoder::GetDuration()
     return duration;
 }
 
+DisplayOrientation VideoDecoder::GetDisplayOrientation()
+{
+    std::lock_guard lock(mutex);
+    return videoType != nullptr ? OrientationOfType(*videoType) : DisplayOrientation {};
+}
+
 int64_t VideoDecoder::GetBufferedAudioDuration()
 {
     std::lock_guard lock(mutex);

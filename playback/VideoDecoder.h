@@ -22,6 +22,7 @@
 #include "platform/media/Resampler.h"
 #include "platform/media/SourceReader.h"
 #include "platform/window/EventSource.h"
+#include "platform/media/DisplayOrientation.h"
 #include "playback/AudioSampleSource.h"
 #include "ui/DecodedSample.h"
 #include "ui/DisplayAdapter.h"
@@ -78,6 +79,9 @@ public:
     void StopAudio();
     // Length of the movie in 100-ns units; 0 when not reported.
     int64_t GetDuration();
+    // How the movie asks its pictures to be shown (its display matrix); as
+    // stored when it has none or before it has loaded.
+    DisplayOrientation GetDisplayOrientation();
     // How much is queued now (for tests and measurements).
     int64_t GetBufferedAudioDuration();
     size_t GetQueuedVideoFrames();

@@ -106,6 +106,7 @@ HRESULT VideoPlayer::Shutdown()
     loaded = false;
     playWhenLoaded = false;
     rotation = 0;
+    orientation = {};
     path.clear();
     DetachPainter();
     ReleaseMovie();
@@ -144,7 +145,10 @@ void VideoPlayer::OnLoaded(uint64_t eventGeneration)
     const uint64_t clockGeneration = generation;
     clock->AddListener(PlaybackEnded, [this, clockGeneration] { OnPlaybackEnded(clockGeneration); });
     loaded = true;
-    painter.Reset(decoder.get(), clock.get(), rotation);
+    // The first picture shows as other players show it; the user's turns count from there.
+    orientation = decoder->GetDisplayOrientation();
+    painter.SetMirror(orientation.mirror);
+    painter.Reset(decoder.get(), clock.get(), QuarterTurns(orientation.turns + rotation));
     Notify(PlayerLoaded);
     if (playWhenLoaded) {
         Play();

@@ -42,7 +42,11 @@ public:
     const std::string& GetPath() const { return path; }
     bool IsLoaded() const { return loaded; }
     bool IsPaused() const { return paused; }
+    // The user's clockwise quarter turns, counted from the picture as the
+    // movie's display matrix shows it.
     int32_t GetRotation() const { return rotation; }
+    // How the loaded movie asks to be shown; as stored before it loads.
+    const DisplayOrientation& GetDisplayOrientation() const { return orientation; }
     VideoPainter& GetPainter() { return painter; }
     // The current movie's decoder and clock; null when none (for tests and measurements).
     VideoDecoder* GetDecoder() const { return decoder.get(); }
@@ -63,6 +67,7 @@ private:
     bool loaded = false;
     HWND window;
     int32_t rotation = 0;
+    DisplayOrientation orientation;
     bool paused = true;
     bool playWhenLoaded = false;
     VideoPainter painter;

@@ -4,7 +4,6 @@
 // by the user's clockwise quarter turns.
 
 #include "platform/media/DisplayOrientation.h"
-#include "platform/media/MediaType.h"
 
 struct SaveOrientation {
     // Read the stored picture upside down (from its last row) first...
@@ -18,10 +17,6 @@ struct SaveOrientation {
     // Whether the stored pixels change at all, or a matrix is baked in.
     bool HasWork() const { return flip || turns != 0 || fromMatrix; }
 };
-
-// The display orientation a video type carries (MF_MT_VIDEO_DISPLAY_TURNS and
-// MF_MT_VIDEO_DISPLAY_MIRROR); none when it carries none.
-DisplayOrientation OrientationOfType(const MediaType& type);
 
 // `userTurns` clockwise quarter turns of the picture as `source` shows it.
 // A left-to-right mirror is an upside-down read followed by a half turn.

@@ -283,6 +283,11 @@ HRESULT GLVideoSurface::DrawQuad()
     const auto viewWidth = static_cast<float>(width());
     const auto viewHeight = static_cast<float>(height());
     VideoPainter::BuildQuad(painter->GetDestRect(), painter->GetAngle(), viewWidth, viewHeight, vertices);
+    if (painter->IsMirrored()) {
+        for (QuadVertex& vertex : vertices) {
+            vertex.u = 1.0f - vertex.u;
+        }
+    }
 
     QOpenGLShaderProgram* program = frameFourCC == kFourCCNV12 ? nv12Program.get() : rgbProgram.get();
     GUARD_CONDITION(program != nullptr && program->bind(), E_FAIL);

@@ -380,6 +380,9 @@ void VideoPainter::DrawSoftware(QPainter& painter)
                        static_cast<int>(height), static_cast<qsizetype>(rowPitch), QImage::Format_RGB32)
                     .mirrored();
     }
+    if (mirror) {
+        image = image.mirrored(true, false);
+    }
     // Turned clockwise about the window's centre, as the GL quad is.
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.translate(windowWidth * 0.5, windowHeight * 0.5);

@@ -74,6 +74,10 @@ public:
     // The painter's paints come from its own widget, not from the main window.
     bool HandleMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
 
+    // The picture is mirrored left to right before it is turned (a movie's
+    // display matrix may ask for it); kept until changed.
+    void SetMirror(bool mirrored) { mirror = mirrored; }
+    bool IsMirrored() const { return mirror; }
     int32_t GetAngle() const { return angle; }
     int32_t GetPendingTurn() const { return pendingTurn; }
     RECT GetDestRect() const { return destRect; }
@@ -128,6 +132,7 @@ private:
     const Drawing drawing;
     int32_t pendingTurn = 0;
     int32_t angle = 0;
+    bool mirror = false;
     RECT destRect {};
     VideoFrameSource* frames = nullptr;
     PresentationClock* clock = nullptr;

@@ -1,5 +1,7 @@
 #include "platform/media/DisplayOrientation.h"
 
+#include "platform/media/MediaGuids.h"
+
 extern "C" {
 #include <libavutil/display.h>
 }
@@ -57,6 +59,21 @@ DisplayOrientation ReadDisplayOrientation(const int32_t* matrix)
         LogMessage("Display rotation of %.2f degrees rounded to %.0f\n", clockwise,
                    quarters * kQuarterTurnDegrees);
     }
-    orientation.turns = ((static_cast<int>(quarters) % 4) + 4) % 4;
+    orientation.turns = QuarterTurns(static_cast<int>(quarters));
+    return orientation;
+}
+
+DisplayOrientation OrientationOfType(const MediaType& type)
+{
+    DisplayOrientation orientation;
+    uint32_t turns = 0;
+    if (FAILED(type.GetUINT32(MF_MT_VIDEO_DISPLAY_TURNS, &turns))) {
+        return orientation;
+    }
+    uint32_t mirror = 0;
+    type.GetUINT32(MF_MT_VIDEO_DISPLAY_MIRROR, &mirror);
+    orientation.hasMatrix = true;
+    orientation.turns = QuarterTurns(static_cast<int>(turns));
+    orientation.mirror = mirror != 0;
     return orientation;
 }

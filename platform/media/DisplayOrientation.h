@@ -3,6 +3,7 @@
 // `tkhd`, carried by FFmpeg as AV_PKT_DATA_DISPLAYMATRIX side data) read as a
 // mirror and a number of clockwise quarter turns.
 
+#include "platform/media/MediaType.h"
 #include "util/Utils.h"
 
 extern "C" {
@@ -20,6 +21,12 @@ struct DisplayOrientation {
     bool hasMatrix = false;
 };
 
+// Any count of clockwise quarter turns as 0..3.
+inline int QuarterTurns(int turns)
+{
+    return ((turns % 4) + 4) % 4;
+}
+
 // The stream's display matrix (nine values, 16.16 fixed point, last column
 // 2.30), or null when it has none of the full size.
 const int32_t* FindDisplayMatrix(const AVStream& stream);
@@ -27,3 +34,7 @@ const int32_t* FindDisplayMatrix(const AVStream& stream);
 // What `matrix` (null: none) asks for. An angle that is not a multiple of 90
 // degrees is rounded to the nearest quarter turn, and the rounding is logged.
 DisplayOrientation ReadDisplayOrientation(const int32_t* matrix);
+
+// The display orientation a video type carries (MF_MT_VIDEO_DISPLAY_TURNS and
+// MF_MT_VIDEO_DISPLAY_MIRROR); none when it carries none.
+DisplayOrientation OrientationOfType(const MediaType& type);

@@ -2,6 +2,7 @@
 
 #include "platform/media/EncoderRegistry.h"
 #include "tests/support/TestSupport.h"
+#include "tests/transcode/SaveTestSupport.h"
 #include "transcode/H264ClassFactory.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,9 @@ using testsupport::Fixture;
 using testsupport::RunCommand;
 using testsupport::ShellQuote;
 using testsupport::TempDir;
+using savetest::Psnr;
+using savetest::ProbeNumber;
+using savetest::ProbeValue;
 
 // Saves run as in the program: with the H.264 factory registered.
 class RotationTranscoderTest : public testing::Test {
@@ -56,44 +60,6 @@ protected:
     static std::shared_ptr<H264ClassFactory> factory_;
 };
 std::shared_ptr<H264ClassFactory> RotationTranscoderTest::factory_;
-
-std::string ProbeValue(const std::string& path, const std::string& stream,
-                       const std::string& entry)
-{
-    std::string output;
-    RunCommand("ffprobe -v error -count_frames -select_streams " + stream + " -show_entries stream=" +
-                   entry + " -of default=noprint_wrappers=1:nokey=1 " + ShellQuote(path),
-               &output);
-    while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) {
-        output.pop_back();
-    }
-    return output;
-}
-
-double ProbeNumber(const std::string& path, const std::string& stream, const std::string& entry)
-{
-    const std::string text = ProbeValue(path, stream, entry);
-    return text.empty() ? -1.0 : std::atof(text.c_str());
-}
-
-// Average PSNR (YUV, as the psnr filter reports it) of `output` against the
-// source passed through the filter chain `reference`.
-double Psnr(const std::string& output, const std::string& source, const std::string& reference)
-{
-    std::string log;
-    RunCommand("ffmpeg -nostdin -hide_banner -i " + ShellQuote(output) + " -i " + ShellQuote(source) +
-                   " -lavfi '[1:v]" + reference + ",scale=flags=area,format=yuv420p[ref];[0:v]format=yuv420p[out];"
-                   "[out][ref]psnr' -f null - 2>&1",
-               &log);
-    const std::string key = "average:";
-    const size_t at = log.rfind(key);
-    if (at == std::string::npos) {
-        ADD_FAILURE() << "no PSNR in: " << log.substr(log.size() > 2000 ? log.size() - 2000 : 0);
-        return 0;
-    }
-    const std::string value = log.substr(at + key.size(), 3);
-    return value == "inf" ? 100.0 : std::atof(log.c_str() + at + key.size());
-}
 
 std::string Clip(const std::string& name, const std::string& size, const std::string& audio,
                  const std::string& extra = "", int seconds = 2)
@@ -166,10 +132,10 @@ TEST_F(RotationTranscoderTest, everyRotationAndShape_matchesTheCliTurn)
         {"quarter", stereo, 1, "transpose=1", 240, 320, 42},
         {"half", stereo, 2, "hflip,vflip", 320, 240, 42},
         {"threeQuarters", stereo, 3, "transpose=2", 240, 320, 42},
-        // Taller than 1080 once turned: capped, the width scaled with it.
-        {"fullHdQuarter", fullHd, 1, "transpose=1,scale=608:1080", 608, 1080, 36},
+        // Portrait once turned, at full size.
+        {"fullHdQuarter", fullHd, 1, "transpose=1", 1080, 1920, 42},
         {"fullHdHalf", fullHd, 2, "hflip,vflip", 1920, 1080, 42},
-        {"hdThreeQuarters", hd, 3, "transpose=2,scale=608:1080", 608, 1080, 36},
+        {"hdThreeQuarters", hd, 3, "transpose=2", 720, 1280, 42},
         // The odd edge the rotator cannot place is cropped: one column short
         // on the left of the CLI's turn, one row short at the bottom.
         {"oddQuarter", odd, 1, "transpose=1,crop=240:320:1:0", 240, 320, 42},
@@ -246,33 +212,6 @@ TEST_F(RotationTranscoderTest, silentMovie_givesVideoOnlyMp4)
     ASSERT_EQ(S_OK, Save(silent, out, 2));
     EXPECT_EQ("", ProbeValue(out, "a", "codec_name"));
     EXPECT_EQ("h264", ProbeValue(out, "v", "codec_name"));
-}
-
-TEST(EncodedVideoSize, capsTheHeightKeepingTheShapeAndRoundsToEven)
-{
-    struct SizeCase {
-        uint32_t width, height, encodedWidth, encodedHeight;
-    };
-    const SizeCase cases[] = {
-        {1080, 1920, 608, 1080}, // 1920 × 1080 turned a quarter
-        {720, 1280, 608, 1080},  // 1280 × 720 turned a quarter
-        {1920, 1080, 1920, 1080},
-        {576, 720, 576, 720},
-        {241, 321, 240, 320},    // odd sides lose their undrawn edge
-        {1081, 1081, 1080, 1080},
-        {3, 2000, 2, 1080},      // never narrower than 2
-    };
-    for (const SizeCase& c : cases) {
-        uint32_t width = 0;
-        uint32_t height = 0;
-        ASSERT_EQ(S_OK, EncodedVideoSize(c.width, c.height, &width, &height));
-        EXPECT_EQ(c.encodedWidth, width) << c.width << "x" << c.height;
-        EXPECT_EQ(c.encodedHeight, height) << c.width << "x" << c.height;
-    }
-    uint32_t width = 0;
-    uint32_t height = 0;
-    EXPECT_TRUE(FAILED(EncodedVideoSize(1, 100, &width, &height)));
-    EXPECT_EQ(E_POINTER, RotateSize(1, nullptr, &height));
 }
 
 TEST_F(RotationTranscoderTest, missingInput_failsWithoutMakingAnOutput)

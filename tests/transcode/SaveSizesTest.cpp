@@ -4,6 +4,7 @@
 // shows as a large difference).
 #include "platform/media/EncoderRegistry.h"
 #include "tests/support/TestSupport.h"
+#include "tests/transcode/SaveTestSupport.h"
 #include "transcode/H264ClassFactory.h"
 #include "transcode/RotationTranscoder.h"
 
@@ -18,22 +19,9 @@ using testsupport::Fixture;
 using testsupport::RunCommand;
 using testsupport::ShellQuote;
 using testsupport::TempDir;
+using savetest::SaveWhole;
 
 constexpr int kFrames = 10;
-
-HRESULT SaveWhole(const std::string& input, const std::string& output, int rotation)
-{
-    TranscodeJob job;
-    job.inputPath = input;
-    job.outputPath = output;
-    job.rotation = rotation;
-    RotationTranscoder transcoder(&job);
-    HRESULT hr = transcoder.Initialize();
-    while (SUCCEEDED(hr) && transcoder.GetProgress() < 1000) {
-        hr = transcoder.ProcessSample();
-    }
-    return hr;
-}
 
 // The luma of every frame, as raw bytes, after the filter chain `filters`.
 std::string Luma(const std::string& movie, const std::string& filters, const std::string& raw)
