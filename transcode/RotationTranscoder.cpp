@@ -47,6 +47,7 @@ struct RotationTranscoder::Impl {
     HRESULT DetermineReaderOutputVideoType(std::shared_ptr<MediaType>* type);
     HRESULT ConfigureReaderAudio();
     HRESULT Rewind();
+    HRESULT CopyTags();
     HRESULT CreateWriterOutputVideoType(std::shared_ptr<MediaType>* type);
     HRESULT CreateWriterInputVideoType(std::shared_ptr<MediaType>* type);
     HRESULT CreateWriterOutputAudioType(std::shared_ptr<MediaType>* type);
@@ -143,7 +144,24 @@ HRESULT RotationTranscoder::Impl::Initialize()
         }
         GUARD_HR(hr);
     }
+    GUARD_HR(CopyTags());
     GUARD_HR(writer->BeginWriting());
+    return S_OK;
+}
+
+HRESULT RotationTranscoder::Impl::CopyTags()
+{
+    MovieTags tags;
+    GUARD_HR(reader->GetTags(MF_SOURCE_READER_MEDIASOURCE, &tags));
+    GUARD_HR(writer->SetContainerTags(tags));
+    const std::pair<int32_t, int32_t> streams[] = {{videoStreamIndex, writerVideoStreamIndex},
+                                                   {audioStreamIndex, writerAudioStreamIndex}};
+    for (const auto& [from, to] : streams) {
+        if (from != -1 && to != -1) {
+            GUARD_HR(reader->GetTags(static_cast<uint32_t>(from), &tags));
+            GUARD_HR(writer->SetStreamTags(static_cast<uint32_t>(to), tags));
+        }
+    }
     return S_OK;
 }
 

@@ -49,9 +49,29 @@ HRESULT Muxer::AddStream(AVCodecContext* codec, const Encoder& encoder, AVDictio
     return S_OK;
 }
 
+HRESULT Muxer::SetContainerTags(const MovieTags& tags)
+{
+    GUARD_HR(SetTags(&format_->metadata, tags));
+    return S_OK;
+}
+
+HRESULT Muxer::SetStreamTags(uint32_t index, const MovieTags& tags)
+{
+    GUARD_CONDITION(index < format_->nb_streams, E_INVALIDARG);
+    GUARD_HR(SetTags(&format_->streams[index]->metadata, tags));
+    return S_OK;
+}
+
 HRESULT Muxer::WriteHeader()
 {
-    GUARD_HR(AVCheck(avformat_write_header(format_.get(), nullptr), "avformat_write_header"));
+    // Every tag is written, also those MP4 has no atom of its own for (the
+    // QuickTime location, make and model as phones write them).
+    AVOptions options;
+    GUARD_HR(options.Set("movflags", "use_metadata_tags"));
+    GUARD_HR(AVCheck(avformat_write_header(format_.get(), options.Address()), "avformat_write_header"));
+    // The header step names the library as the encoder; the tags go into the
+    // file with the trailer, so the program's own name replaces it here.
+    GUARD_CONDITION(av_dict_set(&format_->metadata, "encoder", kProgramEncoderTag, 0) >= 0, E_OUTOFMEMORY);
     return S_OK;
 }
 

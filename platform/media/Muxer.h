@@ -4,6 +4,7 @@
 // interleaved between the header and the trailer.
 
 #include "platform/media/AVUtils.h"
+#include "platform/media/MovieTags.h"
 #include "util/MediaTime.h"
 #include "util/Utils.h"
 
@@ -49,6 +50,12 @@ public:
     // codec options; what the encoder does not take stays in them.
     HRESULT AddStream(AVCodecContext* codec, const Encoder& encoder, AVDictionary** options,
                       AVStream** stream);
+    // Streams added so far; the next stream gets this index.
+    uint32_t StreamCount() const { return format_->nb_streams; }
+    // Tags of the file, or of the stream at `index`; before WriteHeader.
+    HRESULT SetContainerTags(const MovieTags& tags);
+    HRESULT SetStreamTags(uint32_t index, const MovieTags& tags);
+    // Writes the header; the file's `encoder` tag names the program.
     HRESULT WriteHeader();
     // Sends `frame` to the encoder (null drains it) and writes every packet it
     // gives back, in the stream's time base.

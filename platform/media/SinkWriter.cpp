@@ -35,6 +35,7 @@ struct SinkWriter::Impl {
     struct Stream {
         bool video = false;
         MediaType outputType;
+        uint32_t muxerIndex = 0; // the muxer's stream, once the input type made it
         // Exactly one is set once the stream has its input type.
         std::unique_ptr<VideoStreamWriter> videoWriter;
         std::unique_ptr<AudioStreamWriter> audioWriter;
@@ -99,6 +100,7 @@ HRESULT SinkWriter::Impl::SetInput(Stream& s, const MediaType& inputType)
     GUID subtype = GUID_NULL;
     GUARD_HR(inputType.GetGUID(MF_MT_SUBTYPE, &subtype));
     std::shared_ptr<Encoder> encoder;
+    s.muxerIndex = muxer->StreamCount();
     if (s.video) {
         GUARD_CONDITION(subtype == MFVideoFormat_RGB32, MF_E_INVALIDMEDIATYPE);
         GUARD_HR(ChooseEncoder(MFT_CATEGORY_VIDEO_ENCODER, MFMediaType_Video, subtype,
@@ -128,6 +130,23 @@ HRESULT SinkWriter::SetInputMediaType(uint32_t streamIndex, const MediaType& inp
     GUARD_HR(inputType.GetGUID(MF_MT_MAJOR_TYPE, &major));
     GUARD_CONDITION(major == (s.video ? MFMediaType_Video : MFMediaType_Audio), MF_E_INVALIDMEDIATYPE);
     GUARD_HR(impl_->SetInput(s, inputType));
+    return S_OK;
+}
+
+HRESULT SinkWriter::SetContainerTags(const MovieTags& tags)
+{
+    GUARD_CONDITION(!impl_->writing, MF_E_INVALIDREQUEST);
+    GUARD_HR(impl_->muxer->SetContainerTags(tags));
+    return S_OK;
+}
+
+HRESULT SinkWriter::SetStreamTags(uint32_t streamIndex, const MovieTags& tags)
+{
+    GUARD_CONDITION(streamIndex < impl_->streams.size(), MF_E_INVALIDSTREAMNUMBER);
+    GUARD_CONDITION(!impl_->writing, MF_E_INVALIDREQUEST);
+    const Impl::Stream& s = impl_->streams[streamIndex];
+    GUARD_CONDITION(s.HasInputType(), MF_E_TRANSFORM_TYPE_NOT_SET);
+    GUARD_HR(impl_->muxer->SetStreamTags(s.muxerIndex, tags));
     return S_OK;
 }
 

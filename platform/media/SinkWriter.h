@@ -9,6 +9,7 @@
 #include "platform/media/Attributes.h"
 #include "platform/media/MediaSample.h"
 #include "platform/media/MediaType.h"
+#include "platform/media/MovieTags.h"
 #include "util/Utils.h"
 
 #include <memory>
@@ -38,6 +39,10 @@ public:
     // for the pair of subtypes is asked first. `encodingParameters` may be null.
     HRESULT SetInputMediaType(uint32_t streamIndex, const MediaType& inputType,
                               const Attributes* encodingParameters);
+    // Tags of the file, and of one stream once it has its input type; before
+    // BeginWriting. The file's `encoder` tag is always the program's.
+    HRESULT SetContainerTags(const MovieTags& tags);
+    HRESULT SetStreamTags(uint32_t streamIndex, const MovieTags& tags);
     // Writes the header; every stream must have its input type.
     HRESULT BeginWriting();
     // Encodes one sample of the stream's input type. A video frame of another

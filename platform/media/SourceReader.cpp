@@ -427,6 +427,19 @@ HRESULT SourceReader::SetCurrentPosition(int64_t position)
     return S_OK;
 }
 
+HRESULT SourceReader::GetTags(uint32_t streamIndex, MovieTags* tags)
+{
+    GUARD_CONDITION(tags != nullptr, E_POINTER);
+    if (streamIndex == MF_SOURCE_READER_MEDIASOURCE) {
+        *tags = KeptTags(impl_->demuxer->Context()->metadata);
+        return S_OK;
+    }
+    uint32_t index = 0;
+    GUARD_HR(impl_->ResolveStream(streamIndex, &index));
+    *tags = KeptTags(impl_->demuxer->Stream(index)->metadata);
+    return S_OK;
+}
+
 HRESULT SourceReader::GetPresentationAttribute(uint32_t streamIndex, const GUID& key,
                                                AttributeValue* value)
 {

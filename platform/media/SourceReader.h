@@ -6,6 +6,7 @@
 #include "platform/media/Attributes.h"
 #include "platform/media/MediaSample.h"
 #include "platform/media/MediaType.h"
+#include "platform/media/MovieTags.h"
 
 #include <memory>
 #include <string>
@@ -61,6 +62,10 @@ public:
     HRESULT SetCurrentPosition(int64_t position);
     // MF_PD_DURATION (UINT64, 100-ns) of MF_SOURCE_READER_MEDIASOURCE.
     HRESULT GetPresentationAttribute(uint32_t streamIndex, const GUID& key, AttributeValue* value);
+
+    // The tags a copy keeps (see MovieTags) of the movie
+    // (MF_SOURCE_READER_MEDIASOURCE) or of one stream.
+    HRESULT GetTags(uint32_t streamIndex, MovieTags* tags);
 
     // Any thread, also while another thread reads: stops the reader. A read
     // waiting on the file returns as soon as FFmpeg checks back, and every

@@ -97,9 +97,15 @@ bool Remux(const std::string& source, const std::string& path, const std::string
         return false;
     }
     av_dict_copy(&output->metadata, input->metadata, 0);
-    if (!SetTags(&output->metadata, recipe.tags) ||
-        !Check(avio_open(&output->pb, path.c_str(), AVIO_FLAG_WRITE), "avio_open") ||
-        !Check(avformat_write_header(output.get(), nullptr), "avformat_write_header")) {
+    AVDictionary* options = nullptr;
+    if (recipe.quickTimeKeys) {
+        av_dict_set(&options, "movflags", "use_metadata_tags", 0);
+    }
+    const bool ready = SetTags(&output->metadata, recipe.tags) &&
+                       Check(avio_open(&output->pb, path.c_str(), AVIO_FLAG_WRITE), "avio_open") &&
+                       Check(avformat_write_header(output.get(), &options), "avformat_write_header");
+    av_dict_free(&options);
+    if (!ready) {
         return false;
     }
     std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());

@@ -18,6 +18,9 @@ struct DisplayMatrixSpec {
     bool mirror = false;
     // Container tags to set (creation_time, location, make, ...).
     std::vector<std::pair<std::string, std::string>> tags;
+    // Every tag written as a QuickTime key as well, as phones write them
+    // (com.apple.quicktime.location.ISO6709, make, model, ...).
+    bool quickTimeKeys = false;
     // Tags of the first video stream (language, handler_name, ...).
     std::vector<std::pair<std::string, std::string>> videoTags;
 };

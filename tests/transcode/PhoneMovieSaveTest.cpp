@@ -57,8 +57,16 @@ std::string StoredClip()
 const std::vector<std::pair<std::string, std::string>> kPhoneTags = {
     {"creation_time", "2024-05-17T09:41:23.000000Z"},
     {"location", "+48.8584+002.2945/"},
+    {"com.apple.quicktime.location.ISO6709", "+48.8584+002.2945+035.000/"},
     {"make", "Phonemaker"},
     {"model", "Phone 12"},
+    {"software", "PhoneOS 17.5"},
+    {"title", "Tower"},
+    {"comment", "from the top"},
+};
+const std::vector<std::pair<std::string, std::string>> kPhoneVideoTags = {
+    {"language", "fra"},
+    {"handler_name", "Core Media Video"},
 };
 
 std::string PhoneFixture(int degrees, bool mirror)
@@ -67,9 +75,25 @@ std::string PhoneFixture(int degrees, bool mirror)
     spec.clockwiseDegrees = degrees;
     spec.mirror = mirror;
     spec.tags = kPhoneTags;
-    spec.videoTags = {{"language", "fra"}, {"handler_name", "Core Media Video"}};
-    return DisplayMatrixFixture("phone_" + std::to_string(degrees) + (mirror ? "_mirror" : "") + ".mov",
+    spec.quickTimeKeys = true;
+    spec.videoTags = kPhoneVideoTags;
+    return DisplayMatrixFixture("phone_tagged_" + std::to_string(degrees) + (mirror ? "_mirror" : "") + ".mov",
                                 StoredClip(), spec);
+}
+
+// The tag `key` of the file (stream "": the container) as ffprobe reads it.
+std::string ProbeTag(const std::string& path, const std::string& stream, const std::string& key)
+{
+    const std::string entries = stream.empty() ? "format_tags=" + key : "stream_tags=" + key;
+    const std::string select = stream.empty() ? "" : " -select_streams " + stream;
+    std::string output;
+    RunCommand("ffprobe -v error" + select + " -show_entries " + ShellQuote(entries) +
+                   " -of default=noprint_wrappers=1:nokey=1 " + ShellQuote(path),
+               &output);
+    while (!output.empty() && output.back() == '\n') {
+        output.pop_back();
+    }
+    return output;
 }
 
 // The CLI's filters for `turns` clockwise quarter turns.
@@ -196,6 +220,28 @@ TEST_F(PhoneMovieSaveTest, readerReportsTheMatrix_andSavesTurnTheDisplayedPictur
     }
 }
 
+TEST_F(PhoneMovieSaveTest, tagsUsersRelyOn_areKept_andTheEncoderIsTheProgram)
+{
+    const std::string source = PhoneFixture(90, false);
+    ASSERT_FALSE(source.empty());
+    for (const auto& [key, value] : kPhoneTags) {
+        ASSERT_EQ(ProbeTag(source, "", key), value) << "the fixture lacks " << key;
+    }
+    TempDir dir;
+    const std::string out = dir.File("out.mp4");
+    ASSERT_EQ(S_OK, SaveWhole(source, out, 1));
+    for (const auto& [key, value] : kPhoneTags) {
+        EXPECT_EQ(ProbeTag(out, "", key), value) << key;
+    }
+    for (const auto& [key, value] : kPhoneVideoTags) {
+        EXPECT_EQ(ProbeTag(out, "v:0", key), value) << key;
+    }
+    EXPECT_EQ(ProbeTag(out, "a:0", "handler_name"), ProbeTag(source, "a:0", "handler_name"));
+    EXPECT_EQ(ProbeTag(out, "", "encoder"), "Pivora");
+    // What described the old file stays behind.
+    EXPECT_EQ(ProbeTag(out, "v:0", "encoder").find("libx264"), std::string::npos);
+}
+
 TEST_F(PhoneMovieSaveTest, tallPictures_keepFullSize_andAn8kSourceIsScaledKeepingItsShape)
 {
     struct Case {
@@ -211,11 +257,14 @@ TEST_F(PhoneMovieSaveTest, tallPictures_keepFullSize_andAn8kSourceIsScaledKeepin
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
-        // Two frames: the size, not the length, is what is tested.
-        const std::string source = Fixture(std::string("phone_tall_") + c.size + ".mp4",
-                                           std::string("-f lavfi -i testsrc2=size=") + c.size +
-                                               ":rate=25 -frames:v 2 -c:v libx264 -preset ultrafast "
-                                               "-crf 10 -pix_fmt yuv420p");
+        // Two frames: the size, not the length, is what is tested. Made and
+        // tagged as BT.709, as cameras make such pictures.
+        const std::string source =
+            Fixture(std::string("phone_tall_") + c.size + ".mp4",
+                    std::string("-f lavfi -i testsrc2=size=") + c.size +
+                        ":rate=25 -frames:v 2 -vf scale=out_color_matrix=bt709:out_range=tv,format=yuv420p "
+                        "-colorspace bt709 -color_primaries bt709 -color_trc bt709 -c:v libx264 -preset ultrafast "
+                        "-crf 10");
         ASSERT_FALSE(source.empty());
         TempDir dir;
         const std::string out = dir.File("out.mp4");
