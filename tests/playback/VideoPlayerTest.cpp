@@ -8,6 +8,7 @@
 #include "platform/window/MessageWindow.h"
 #include "platform/window/WindowApi.h"
 #include "tests/playback/PlaybackTestSupport.h"
+#include "tests/support/DisplayMatrixMovie.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -440,3 +441,57 @@ TEST(VideoPlayerLifetimeTest, CreatingAndDestroyingRepeatedlyLeavesNothingBehind
 }
 
 } // namespace
+
+// A movie whose display matrix turns (and may mirror) its pictures starts as
+// other players show it; the user's turns count from there.
+TEST_F(VideoPlayerTest, MovieWithADisplayMatrixStartsUprightAndTurnsFromThere)
+{
+    struct Case {
+        int degrees;
+        bool mirror;
+        int32_t angle;
+        // Where the stored top-left (red) and top-right (green) quadrants show.
+        QPoint red;
+        QPoint green;
+    };
+    const QPoint topLeft(100, 80), topRight(200, 80), bottomLeft(100, 220), bottomRight(200, 220);
+    const Case cases[] = {
+        {90, false, 90, topRight, bottomRight},
+        {180, false, 180, bottomRight, bottomLeft},
+        {270, false, 270, bottomLeft, topLeft},
+        {90, true, 270, topLeft, bottomLeft},
+    };
+    const auto near = [](const QColor& seen, const QColor& wanted) {
+        return std::abs(seen.red() - wanted.red()) < 40 && std::abs(seen.green() - wanted.green()) < 40 &&
+               std::abs(seen.blue() - wanted.blue()) < 40;
+    };
+    // GL where it works, and QPainter.
+    for (const auto drawing : {VideoPainter::Drawing::Automatic, VideoPainter::Drawing::SoftwareOnly}) {
+        player->Shutdown();
+        player = MakePlayer(drawing);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.degrees) + (c.mirror ? " mirrored" : "") +
+                         (drawing == VideoPainter::Drawing::SoftwareOnly ? ", QPainter" : ""));
+            testsupport::DisplayMatrixSpec spec;
+            spec.clockwiseDegrees = c.degrees;
+            spec.mirror = c.mirror;
+            const std::string movie = testsupport::DisplayMatrixFixture(
+                "preview_quadrants_" + std::to_string(c.degrees) + (c.mirror ? "_mirror" : "") + ".mp4",
+                QuadrantMovie(), spec);
+            ASSERT_EQ(player->Open(movie), S_OK);
+            ASSERT_TRUE(PumpUntil([&] { return player->IsLoaded() && player->GetPainter().GetCurrentFrame() != nullptr; }));
+            EXPECT_EQ(player->GetRotation(), 0);
+            EXPECT_EQ(player->GetPainter().GetAngle(), c.angle);
+            EXPECT_EQ(player->GetPainter().IsMirrored(), c.mirror);
+            PumpFor(50ms);
+            const QImage picture = player->GetPainter().GrabPicture();
+            EXPECT_TRUE(near(picture.pixelColor(c.red), Qt::red)) << picture.pixelColor(c.red).name().toStdString();
+            EXPECT_TRUE(near(picture.pixelColor(c.green), Qt::green)) << picture.pixelColor(c.green).name().toStdString();
+
+            player->RotateClockwise();
+            ASSERT_TRUE(PumpUntil([&] { return player->GetPainter().GetPendingTurn() == 0; }));
+            EXPECT_EQ(player->GetRotation(), 1);
+            EXPECT_EQ(player->GetPainter().GetAngle(), c.angle + 90);
+        }
+    }
+}
