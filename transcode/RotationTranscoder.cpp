@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <vector>
 
 namespace {
 constexpr uint32_t kProgressComplete = 1000;
@@ -69,6 +70,7 @@ struct RotationTranscoder::Impl {
     std::mutex interruptMutex;
     bool interrupted = false; // guarded by interruptMutex
     std::shared_ptr<MediaType> readerVideoType;
+    std::shared_ptr<MediaType> copiedAudioType; // set when the sound is AAC already and copied as it is
     int32_t videoStreamIndex = -1;
     int32_t audioStreamIndex = -1;
     int32_t writerVideoStreamIndex = -1;
@@ -129,14 +131,18 @@ HRESULT RotationTranscoder::Impl::Initialize()
     GUARD_HR(writer->SetInputMediaType(index, *videoInput, nullptr));
 
     if (audioStreamIndex != -1) {
-        std::shared_ptr<MediaType> audioOutput;
-        GUARD_HR(CreateWriterOutputAudioType(&audioOutput));
+        std::shared_ptr<MediaType> audioOutput = copiedAudioType;
+        if (!audioOutput) {
+            GUARD_HR(CreateWriterOutputAudioType(&audioOutput));
+        }
         GUARD_HR(writer->AddStream(*audioOutput, &index));
         writerAudioStreamIndex = static_cast<int32_t>(index);
         LogType("Writer output audio type:\n", audioOutput);
 
-        std::shared_ptr<MediaType> audioInput;
-        GUARD_HR(CreateWriterInputAudioType(&audioInput));
+        std::shared_ptr<MediaType> audioInput = copiedAudioType;
+        if (!audioInput) {
+            GUARD_HR(CreateWriterInputAudioType(&audioInput));
+        }
         LogType("Writer input audio type:\n", audioInput);
         const HRESULT hr = writer->SetInputMediaType(index, *audioInput, nullptr);
         if (FAILED(hr)) {
@@ -255,6 +261,14 @@ HRESULT RotationTranscoder::Impl::ConfigureReaderAudio()
     LogType("Reader native audio type:\n", native);
     GUID subtype = GUID_NULL;
     GUARD_HR(native->GetGUID(MF_MT_SUBTYPE, &subtype));
+    std::vector<uint8_t> config;
+    if (subtype == MFAudioFormat_AAC && SUCCEEDED(native->GetBlob(MF_MT_USER_DATA, &config))) {
+        // Already what the copy carries: its packets go in bit-exact, priming included.
+        GUARD_HR(reader->SetCurrentMediaType(stream, *native));
+        copiedAudioType = native;
+        LogMessage("The sound is AAC already: its packets are copied\n");
+        return S_OK;
+    }
 
     MediaType wanted;
     GUARD_HR(wanted.SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Audio));
@@ -466,7 +480,7 @@ HRESULT RotationTranscoder::Impl::ProcessSample()
     }
 
     if (!sample) {
-        if (isAudio && (flags & MF_SOURCE_READERF_ENDOFSTREAM) != 0) {
+        if (isAudio && (flags & MF_SOURCE_READERF_ENDOFSTREAM) != 0 && !copiedAudioType) {
             // The end came without a last sample to carry the resampler's
             // tail: drain it now so the end of the sound is kept.
             std::shared_ptr<MediaSample> tail;
@@ -490,6 +504,8 @@ HRESULT RotationTranscoder::Impl::ProcessSample()
         GUARD_HR(frameOrienter.Orient(orientation, sample, displayArea, sourceStride, outputStride,
                                       &converted));
         lastVideoTime = time;
+    } else if (copiedAudioType) {
+        converted = sample;
     } else {
         GUARD_HR(audioProcessor.Process(sample, &converted, audioEnded));
     }

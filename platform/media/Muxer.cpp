@@ -49,6 +49,25 @@ HRESULT Muxer::AddStream(AVCodecContext* codec, const Encoder& encoder, AVDictio
     return S_OK;
 }
 
+HRESULT Muxer::AddCopiedStream(const AVCodecParameters& parameters, AVRational timeBase, AVStream** stream)
+{
+    GUARD_CONDITION(stream != nullptr, E_POINTER);
+    AVStream* created = avformat_new_stream(format_.get(), nullptr);
+    GUARD_CONDITION(created != nullptr, E_OUTOFMEMORY);
+    GUARD_HR(AVCheck(avcodec_parameters_copy(created->codecpar, &parameters), "avcodec_parameters_copy"));
+    created->time_base = timeBase;
+    *stream = created;
+    return S_OK;
+}
+
+HRESULT Muxer::WritePacket(AVStream* stream, AVPacket* packet)
+{
+    GUARD_CONDITION(stream != nullptr && packet != nullptr, E_POINTER);
+    packet->stream_index = stream->index;
+    GUARD_HR(AVCheck(av_interleaved_write_frame(format_.get(), packet), "av_interleaved_write_frame"));
+    return S_OK;
+}
+
 HRESULT Muxer::SetContainerTags(const MovieTags& tags)
 {
     GUARD_HR(SetTags(&format_->metadata, tags));
@@ -84,11 +103,9 @@ HRESULT Muxer::Encode(AVCodecContext* codec, AVStream* stream, const AVFrame* fr
             return S_OK;
         }
         GUARD_HR(AVCheck(received, "avcodec_receive_packet"));
-        packet_->stream_index = stream->index;
         av_packet_rescale_ts(packet_.get(), codec->time_base, stream->time_base);
         // Takes the packet's data, leaving it blank, also on failure.
-        GUARD_HR(AVCheck(av_interleaved_write_frame(format_.get(), packet_.get()),
-                         "av_interleaved_write_frame"));
+        GUARD_HR(WritePacket(stream, packet_.get()));
     }
 }
 

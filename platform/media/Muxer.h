@@ -50,6 +50,12 @@ public:
     // codec options; what the encoder does not take stays in them.
     HRESULT AddStream(AVCodecContext* codec, const Encoder& encoder, AVDictionary** options,
                       AVStream** stream);
+    // Adds a stream whose packets are copied, not encoded: `parameters`
+    // describe them (copied), their stamps count in `timeBase`.
+    HRESULT AddCopiedStream(const AVCodecParameters& parameters, AVRational timeBase, AVStream** stream);
+    // Writes one packet of `stream` (stamps in its time base), interleaved; the
+    // packet is left blank.
+    HRESULT WritePacket(AVStream* stream, AVPacket* packet);
     // Streams added so far; the next stream gets this index.
     uint32_t StreamCount() const { return format_->nb_streams; }
     // Tags of the file, or of the stream at `index`; before WriteHeader.

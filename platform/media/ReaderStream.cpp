@@ -70,6 +70,13 @@ void ReaderStream::SetAudioOutput(uint32_t sampleRate, uint32_t channels)
     currentType_ = MakePcmOutputType(sampleRate, channels);
 }
 
+void ReaderStream::SetPacketOutput()
+{
+    video_.reset();
+    audio_.reset();
+    currentType_.reset();
+}
+
 HRESULT ReaderStream::Reopen(AVFormatContext* format, AVStream* stream)
 {
     format_ = format;

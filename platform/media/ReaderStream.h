@@ -31,6 +31,8 @@ public:
     bool Decoding() const { return video_ || audio_; }
     HRESULT SetVideoOutput(const GUID& subtype);
     void SetAudioOutput(uint32_t sampleRate, uint32_t channels);
+    // Samples are the stream's compressed packets again, in its native type.
+    void SetPacketOutput();
 
     // After the file was opened again: its new AVStream, and a new decoder.
     HRESULT Reopen(AVFormatContext* format, AVStream* stream);

@@ -1,5 +1,6 @@
 #include "platform/media/SinkWriter.h"
 
+#include "platform/media/AudioPacketWriter.h"
 #include "platform/media/AudioStreamWriter.h"
 #include "platform/media/EncoderRegistry.h"
 #include "platform/media/MediaGuids.h"
@@ -39,7 +40,8 @@ struct SinkWriter::Impl {
         // Exactly one is set once the stream has its input type.
         std::unique_ptr<VideoStreamWriter> videoWriter;
         std::unique_ptr<AudioStreamWriter> audioWriter;
-        bool HasInputType() const { return videoWriter || audioWriter; }
+        std::unique_ptr<AudioPacketWriter> audioCopier;
+        bool HasInputType() const { return videoWriter || audioWriter || audioCopier; }
     };
 
     HRESULT SetInput(Stream& s, const MediaType& inputType);
@@ -108,6 +110,11 @@ HRESULT SinkWriter::Impl::SetInput(Stream& s, const MediaType& inputType)
         auto created = std::make_unique<VideoStreamWriter>();
         GUARD_HR(created->Open(s.outputType, inputType, *encoder, muxer.get()));
         s.videoWriter = std::move(created);
+    } else if (subtype == MFAudioFormat_AAC) {
+        // Already AAC: the packets are copied as they are.
+        auto created = std::make_unique<AudioPacketWriter>();
+        GUARD_HR(created->Open(inputType, muxer.get()));
+        s.audioCopier = std::move(created);
     } else {
         GUARD_CONDITION(subtype == MFAudioFormat_PCM, MF_E_INVALIDMEDIATYPE);
         GUARD_HR(ChooseEncoder(MFT_CATEGORY_AUDIO_ENCODER, MFMediaType_Audio, subtype,
@@ -167,7 +174,9 @@ HRESULT SinkWriter::WriteSample(uint32_t streamIndex, const MediaSample& sample)
     GUARD_CONDITION(streamIndex < impl_->streams.size(), MF_E_INVALIDSTREAMNUMBER);
     GUARD_CONDITION(impl_->writing && !impl_->finalized && !impl_->failed, MF_E_INVALIDREQUEST);
     Impl::Stream& s = impl_->streams[streamIndex];
-    const HRESULT hr = s.video ? s.videoWriter->Write(sample) : s.audioWriter->Write(sample);
+    const HRESULT hr = s.video          ? s.videoWriter->Write(sample)
+                       : s.audioCopier ? s.audioCopier->Write(sample)
+                                       : s.audioWriter->Write(sample);
     if (FAILED(hr)) {
         impl_->failed = true;
     }
@@ -180,7 +189,9 @@ HRESULT SinkWriter::Finalize()
     // Whatever happens below, this writer is done; a failure leaves it for removal.
     impl_->failed = true;
     for (const auto& s : impl_->streams) {
-        GUARD_HR(s.video ? s.videoWriter->Finish() : s.audioWriter->Finish());
+        if (!s.audioCopier) {
+            GUARD_HR(s.video ? s.videoWriter->Finish() : s.audioWriter->Finish());
+        }
     }
     GUARD_HR(impl_->muxer->Finish());
     GUARD_HR(impl_->file->Commit());

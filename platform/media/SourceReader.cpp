@@ -93,6 +93,13 @@ HRESULT SourceReader::Impl::SetOutput(uint32_t index, const MediaType& type)
     const bool video =
         major == MFMediaType_Video && (subtype == MFVideoFormat_RGB32 || subtype == MFVideoFormat_NV12);
     const bool audio = major == MFMediaType_Audio && subtype == MFAudioFormat_PCM;
+    GUID nativeSubtype = GUID_NULL;
+    GUARD_HR(stream.NativeType()->GetGUID(MF_MT_SUBTYPE, &nativeSubtype));
+    if (major == MFMediaType_Audio && subtype == MFAudioFormat_AAC && nativeSubtype == MFAudioFormat_AAC) {
+        // AAC as it is: its packets, for a copy that loses nothing.
+        stream.SetPacketOutput();
+        return S_OK;
+    }
     GUARD_CONDITION(video || audio, MF_E_INVALIDMEDIATYPE);
     GUARD_HR(stream.OpenDecoder());
     if (video) {

@@ -47,7 +47,9 @@ public:
     HRESULT GetCurrentMediaType(uint32_t streamIndex, std::shared_ptr<MediaType>* type);
     // Asks for decoded output; only MF_MT_MAJOR_TYPE and MF_MT_SUBTYPE are read.
     // Video: RGB32 or NV12. Audio: PCM (16-bit interleaved at the stream's rate
-    // and channel count).
+    // and channel count), or for an AAC stream AAC: its compressed packets as
+    // they are in the file (the native type, its configuration as
+    // MF_MT_USER_DATA), with their time stamps (priming before 0 included).
     HRESULT SetCurrentMediaType(uint32_t streamIndex, const MediaType& type);
     HRESULT SetStreamSelection(uint32_t streamIndex, bool selected);
     HRESULT GetStreamSelection(uint32_t streamIndex, bool* selected);

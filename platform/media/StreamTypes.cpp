@@ -164,6 +164,10 @@ std::shared_ptr<MediaType> MakeNativeType(AVFormatContext* format, AVStream* str
         if (par.block_align > 0) {
             type->SetUINT32(MF_MT_AUDIO_BLOCK_ALIGNMENT, static_cast<uint32_t>(par.block_align));
         }
+        if (par.extradata != nullptr && par.extradata_size > 0) {
+            // The codec's own set-up (AAC's AudioSpecificConfig), which a copy of the packets needs.
+            type->SetBlob(MF_MT_USER_DATA, par.extradata, static_cast<uint32_t>(par.extradata_size));
+        }
     } else {
         type->SetGUID(MF_MT_MAJOR_TYPE, attachedPicture ? MFMediaType_Image : MFMediaType_Binary);
         type->SetGUID(MF_MT_SUBTYPE, SubtypeForCodec(par));

@@ -242,6 +242,37 @@ TEST_F(PhoneMovieSaveTest, tagsUsersRelyOn_areKept_andTheEncoderIsTheProgram)
     EXPECT_EQ(ProbeTag(out, "v:0", "encoder").find("libx264"), std::string::npos);
 }
 
+// Every sound packet with its time stamps and the codec's configuration, as
+// the CLI copies them out of `movie`.
+std::string SoundPackets(const std::string& movie)
+{
+    std::string packets;
+    EXPECT_EQ(0, RunCommand("ffmpeg -v error -i " + ShellQuote(movie) + " -map 0:a -c copy -f framemd5 -", &packets));
+    return packets;
+}
+
+TEST_F(PhoneMovieSaveTest, aacSound_isCopiedBitExactWithItsPriming)
+{
+    const std::string sources[] = {StoredClip(), PhoneFixture(90, true),
+                                   Fixture("phone_44k_mono.mp4",
+                                           "-f lavfi -i testsrc2=size=320x240:rate=30:duration=1 "
+                                           "-f lavfi -i sine=frequency=300:sample_rate=44100:duration=1.3 "
+                                           "-ac 1 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac")};
+    for (const std::string& source : sources) {
+        SCOPED_TRACE(source);
+        ASSERT_FALSE(source.empty());
+        TempDir dir;
+        const std::string out = dir.File("out.mp4");
+        ASSERT_EQ(S_OK, SaveWhole(source, out, 1));
+        const std::string packets = SoundPackets(source);
+        ASSERT_NE(packets.find("#codec_id 0: aac"), std::string::npos) << packets;
+        EXPECT_EQ(SoundPackets(out), packets);
+        // The pictures keep their place beside the sound.
+        EXPECT_EQ(ProbeValue(out, "v:0", "start_time"), ProbeValue(source, "v:0", "start_time"));
+        EXPECT_EQ(ProbeValue(out, "a:0", "start_time"), ProbeValue(source, "a:0", "start_time"));
+    }
+}
+
 TEST_F(PhoneMovieSaveTest, tallPictures_keepFullSize_andAn8kSourceIsScaledKeepingItsShape)
 {
     struct Case {

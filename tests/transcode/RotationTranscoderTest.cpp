@@ -172,12 +172,17 @@ TEST_F(RotationTranscoderTest, sound_passesOrIsResampledToStereo_withItsLengthAn
         int rate;
     };
     const SoundCase cases[] = {
-        {"44k stereo passes", StereoClip(), 44100},
-        {"22k mono", Clip("saving_22k_mono.mp4", "320x240",
-                          "sine=frequency=300:sample_rate=22050:duration=2", "-ac 1 -pix_fmt yuv420p"),
+        {"44k stereo AAC is copied", StereoClip(), 44100},
+        // Sound in other codecs goes through the audio processor to 48 kHz stereo AAC.
+        {"22k mono MP3", Fixture("saving_22k_mono_mp3.mp4",
+                                 "-f lavfi -i testsrc2=size=320x240:rate=25:duration=2 -f lavfi -i "
+                                 "sine=frequency=300:sample_rate=22050:duration=2 -ac 1 -c:v libx264 "
+                                 "-preset ultrafast -crf 12 -pix_fmt yuv420p -c:a libmp3lame -shortest"),
          48000},
-        {"5.1", Clip("saving_48k_51.mp4", "320x240", "sine=frequency=300:sample_rate=48000:duration=2",
-                     "-ac 6 -pix_fmt yuv420p"),
+        {"5.1 AC-3", Fixture("saving_48k_51_ac3.mp4",
+                             "-f lavfi -i testsrc2=size=320x240:rate=25:duration=2 -f lavfi -i "
+                             "sine=frequency=300:sample_rate=48000:duration=2 -ac 6 -c:v libx264 "
+                             "-preset ultrafast -crf 12 -pix_fmt yuv420p -c:a ac3 -shortest"),
          48000},
         {"sound first", Fixture("saving_audio_first.mp4",
                                 "-f lavfi -i testsrc2=size=320x240:rate=25:duration=2 -f lavfi -i "
