@@ -13,6 +13,7 @@
 #include "ui/RoundButton.h"
 
 #include "tests/app/DesktopDriver.h"
+#include "tests/support/DisplayMatrixMovie.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -57,6 +58,19 @@ std::string LongMovie()
     return testsupport::Fixture("window_640x480_20s.mp4",
                                 "-f lavfi -i testsrc2=size=640x480:rate=25:duration=20 "
                                 "-c:v libx264 -preset ultrafast -pix_fmt yuv420p");
+}
+
+// Stored red above blue, landscape, shown turned a quarter clockwise by its
+// display matrix (blue on the left, red on the right), as a phone held upright records.
+std::string PhoneMovie()
+{
+    const std::string stored = testsupport::Fixture(
+        "window_red_over_blue.mp4",
+        "-f lavfi -i color=c=red:size=320x240:rate=25:duration=1,drawbox=x=0:y=120:w=320:h=120:color=blue:t=fill "
+        "-c:v libx264 -preset ultrafast -pix_fmt yuv420p");
+    testsupport::DisplayMatrixSpec spec;
+    spec.clockwiseDegrees = 90;
+    return testsupport::DisplayMatrixFixture("window_red_over_blue_90.mp4", stored, spec);
 }
 
 // Input for the dialog that `keys` opens in the main window: types the path
@@ -668,3 +682,82 @@ TEST_F(PivoraWindowTest, PostedCallbacksReachTheWindowsOwnHandling)
 }
 
 } // namespace
+
+// The sides of `shot` where the preview shows a picture: blue left and red
+// right for the phone movie shown upright.
+static bool BlueLeftRedRight(const QImage& shot)
+{
+    const auto blue = [](const QColor& c) { return c.blue() > 150 && c.red() < 100; };
+    const auto red = [](const QColor& c) { return c.red() > 150 && c.blue() < 100; };
+    // The preview covers 10–310; the turned 240×320 picture fills 47–272 across.
+    return blue(shot.pixelColor(110, 100)) && red(shot.pixelColor(210, 100)) && blue(shot.pixelColor(110, 220)) &&
+           red(shot.pixelColor(210, 220));
+}
+
+// A saved copy's size, its display matrix if any, and the colour of its
+// quarters (top left, top right, bottom left, bottom right: R red, B blue).
+static std::string SavedPicture(const std::string& output)
+{
+    std::string probe;
+    testsupport::RunCommand("ffprobe -v error -select_streams v:0 -show_entries stream=width,height:stream_side_data "
+                            "-of csv=p=0 " + ShellQuote(output), &probe);
+    std::string pixels;
+    testsupport::RunCommand("ffmpeg -v error -i " + ShellQuote(output) +
+                                " -frames:v 1 -vf format=rgb24,scale=2:2:flags=area -f rawvideo -pix_fmt rgb24 -", &pixels);
+    std::string quarters;
+    for (size_t i = 0; i + 2 < pixels.size(); i += 3) {
+        quarters += static_cast<unsigned char>(pixels[i]) > static_cast<unsigned char>(pixels[i + 2]) ? 'R' : 'B';
+    }
+    return probe + quarters;
+}
+
+TEST_F(PivoraWindowTest, PhoneMovieShowsUprightAndSavesTurnedFromThere)
+{
+    testsupport::TempDir dir;
+    const std::string movie = PhoneMovie();
+    ASSERT_FALSE(movie.empty());
+    ASSERT_TRUE(OpenThroughDialog(movie));
+    ASSERT_TRUE(PumpEventsUntil([&] { return player->GetPainter().GetCurrentFrame() != nullptr; }));
+    PumpEventsFor(std::chrono::milliseconds(200));
+    EXPECT_TRUE(BlueLeftRedRight(window->grab().toImage())) << "not shown upright";
+    Screenshot("phone-upright");
+    EXPECT_EQ(player->GetRotation(), 0);
+    EXPECT_FALSE(pivora->GetButton(4)->IsEnabled());
+
+    // Ctrl+S with no turn (the key works while the button is off): the upright copy.
+    const std::string upright = dir.File("upright.mp4");
+    SaveThroughDialog(upright);
+    // Right, then Ctrl+S: turned a quarter from what the preview showed, so the stored picture upside down.
+    ASSERT_TRUE(OpenThroughDialog(movie));
+    ASSERT_TRUE(PressKeys("Pivora", "Right"));
+    ASSERT_EQ(player->GetRotation(), 1);
+    const std::string turned = dir.File("turned.mp4");
+    SaveThroughDialog(turned);
+
+    TranscodeJobList* jobs = pivora->GetJobList();
+    ASSERT_EQ(jobs->GetJobCount(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        const TranscodeJob* job = nullptr;
+        ASSERT_EQ(jobs->GetJob(i, &job), S_OK);
+        ASSERT_TRUE(PumpEventsUntil([&] { return job->progress == 1000 || job->failed; }, std::chrono::seconds(60)));
+        EXPECT_EQ(JobStatusLine(*job), "Status: Complete") << i;
+    }
+    // No display matrix in either copy.
+    EXPECT_EQ(SavedPicture(upright), "240,320\nBRBR");
+    EXPECT_EQ(SavedPicture(turned), "320,240\nBBRR");
+}
+
+TEST_F(PivoraWindowTest, CtrlSWithNoTurnOnAMovieWithoutMatrixQueuesAJobThatFails)
+{
+    testsupport::TempDir dir;
+    ASSERT_TRUE(OpenThroughDialog(SmallMovie()));
+    SaveThroughDialog(dir.File("same.mp4"));
+    TranscodeJobList* jobs = pivora->GetJobList();
+    ASSERT_EQ(jobs->GetJobCount(), 1u);
+    const TranscodeJob* job = nullptr;
+    ASSERT_EQ(jobs->GetJob(0, &job), S_OK);
+    EXPECT_EQ(job->rotation, 0);
+    ASSERT_TRUE(PumpEventsUntil([&] { return job->progress == 1000 || job->failed; }, std::chrono::seconds(60)));
+    EXPECT_TRUE(job->failed);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("same.mp4")));
+}
