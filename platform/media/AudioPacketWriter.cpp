@@ -15,7 +15,7 @@ namespace {
 constexpr int kAacFrameSize = 1024;
 } // namespace
 
-HRESULT AudioPacketWriter::Open(const MediaType& type, Muxer* muxer)
+HRESULT AudioPacketWriter::Open(const MediaType& outputType, const MediaType& type, Muxer* muxer)
 {
     GUARD_CONDITION(muxer != nullptr, E_POINTER);
     GUID subtype = GUID_NULL;
@@ -26,6 +26,10 @@ HRESULT AudioPacketWriter::Open(const MediaType& type, Muxer* muxer)
     GUARD_HR(type.GetUINT32(MF_MT_AUDIO_NUM_CHANNELS, &channels));
     GUARD_HR(type.GetUINT32(MF_MT_AUDIO_SAMPLES_PER_SECOND, &rate));
     GUARD_CONDITION(channels > 0 && rate > 0 && rate <= INT32_MAX, MF_E_INVALIDMEDIATYPE);
+    // A copy cannot change the sound's format.
+    GUARD_CONDITION(MFGetAttributeUINT32(outputType, MF_MT_AUDIO_NUM_CHANNELS, 0) == channels &&
+                        MFGetAttributeUINT32(outputType, MF_MT_AUDIO_SAMPLES_PER_SECOND, 0) == rate,
+                    MF_E_INVALIDMEDIATYPE);
     std::vector<uint8_t> config;
     GUARD_HR(type.GetBlob(MF_MT_USER_DATA, &config));
     GUARD_CONDITION(!config.empty(), MF_E_INVALIDMEDIATYPE);

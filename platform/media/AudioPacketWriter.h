@@ -13,8 +13,9 @@ class Muxer;
 class AudioPacketWriter {
 public:
     // `type`: MFAudioFormat_AAC with rate, channels and the codec's
-    // configuration (MF_MT_USER_DATA). `muxer` must outlive the stream.
-    HRESULT Open(const MediaType& type, Muxer* muxer);
+    // configuration (MF_MT_USER_DATA); `outputType` must name the same rate
+    // and channels. `muxer` must outlive the stream.
+    HRESULT Open(const MediaType& outputType, const MediaType& type, Muxer* muxer);
     HRESULT Write(const MediaSample& sample);
 
 private:

@@ -113,7 +113,7 @@ HRESULT SinkWriter::Impl::SetInput(Stream& s, const MediaType& inputType)
     } else if (subtype == MFAudioFormat_AAC) {
         // Already AAC: the packets are copied as they are.
         auto created = std::make_unique<AudioPacketWriter>();
-        GUARD_HR(created->Open(inputType, muxer.get()));
+        GUARD_HR(created->Open(s.outputType, inputType, muxer.get()));
         s.audioCopier = std::move(created);
     } else {
         GUARD_CONDITION(subtype == MFAudioFormat_PCM, MF_E_INVALIDMEDIATYPE);

@@ -35,9 +35,10 @@ public:
     // The type samples arrive in, which creates the stream's encoder: video
     // RGB32 (frame size, MF_MT_DEFAULT_STRIDE, MF_MT_YUV_MATRIX and
     // MF_MT_VIDEO_NOMINAL_RANGE of the picture's origin), audio 16-bit PCM at
-    // the output's rate and channel count, or AAC (the output type itself,
-    // with MF_MT_USER_DATA) whose packets are copied as they are. A process-local encoder registration
-    // for the pair of subtypes is asked first. `encodingParameters` may be null.
+    // the output's rate and channel count, or AAC at the same (with its
+    // configuration as MF_MT_USER_DATA), whose packets are copied as they
+    // are. A process-local encoder registration for the pair of subtypes is
+    // asked first. `encodingParameters` may be null.
     HRESULT SetInputMediaType(uint32_t streamIndex, const MediaType& inputType,
                               const Attributes* encodingParameters);
     // Tags of the file, and of one stream once it has its input type; before
