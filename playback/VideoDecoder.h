@@ -16,13 +16,13 @@
 // Threads: the decode thread owns `reader` and `resampler` and is the only
 // writer of the queue tails, the activity flags, the types and `duration`. The
 // window thread calls Start, Shutdown, HasAudio, GetAudioMediaType,
-// PeekVideoFrame, PopVideoFrame and GetDuration; the audio callback thread calls
-// TryPopAudioSample.
+// PeekVideoFrame, PopVideoFrame, GetDuration and GetDisplayOrientation; the
+// audio callback thread calls TryPopAudioSample.
 
+#include "platform/media/DisplayOrientation.h"
 #include "platform/media/Resampler.h"
 #include "platform/media/SourceReader.h"
 #include "platform/window/EventSource.h"
-#include "platform/media/DisplayOrientation.h"
 #include "playback/AudioSampleSource.h"
 #include "ui/DecodedSample.h"
 #include "ui/DisplayAdapter.h"

@@ -703,7 +703,8 @@ static std::string SavedPicture(const std::string& output)
                             "-of csv=p=0 " + ShellQuote(output), &probe);
     std::string pixels;
     testsupport::RunCommand("ffmpeg -v error -i " + ShellQuote(output) +
-                                " -frames:v 1 -vf format=rgb24,scale=2:2:flags=area -f rawvideo -pix_fmt rgb24 -", &pixels);
+                                " -frames:v 1 -vf format=rgb24,scale=2:2:flags=area -f rawvideo -pix_fmt rgb24 -",
+                            &pixels);
     std::string quarters;
     for (size_t i = 0; i + 2 < pixels.size(); i += 3) {
         quarters += static_cast<unsigned char>(pixels[i]) > static_cast<unsigned char>(pixels[i + 2]) ? 'R' : 'B';

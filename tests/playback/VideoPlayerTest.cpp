@@ -479,14 +479,17 @@ TEST_F(VideoPlayerTest, MovieWithADisplayMatrixStartsUprightAndTurnsFromThere)
                 "preview_quadrants_" + std::to_string(c.degrees) + (c.mirror ? "_mirror" : "") + ".mp4",
                 QuadrantMovie(), spec);
             ASSERT_EQ(player->Open(movie), S_OK);
-            ASSERT_TRUE(PumpUntil([&] { return player->IsLoaded() && player->GetPainter().GetCurrentFrame() != nullptr; }));
+            ASSERT_TRUE(PumpUntil(
+                [&] { return player->IsLoaded() && player->GetPainter().GetCurrentFrame() != nullptr; }));
             EXPECT_EQ(player->GetRotation(), 0);
             EXPECT_EQ(player->GetPainter().GetAngle(), c.angle);
             EXPECT_EQ(player->GetPainter().IsMirrored(), c.mirror);
             PumpFor(50ms);
             const QImage picture = player->GetPainter().GrabPicture();
-            EXPECT_TRUE(near(picture.pixelColor(c.red), Qt::red)) << picture.pixelColor(c.red).name().toStdString();
-            EXPECT_TRUE(near(picture.pixelColor(c.green), Qt::green)) << picture.pixelColor(c.green).name().toStdString();
+            const QColor red = picture.pixelColor(c.red);
+            const QColor green = picture.pixelColor(c.green);
+            EXPECT_TRUE(near(red, Qt::red)) << red.name().toStdString();
+            EXPECT_TRUE(near(green, Qt::green)) << green.name().toStdString();
 
             player->RotateClockwise();
             ASSERT_TRUE(PumpUntil([&] { return player->GetPainter().GetPendingTurn() == 0; }));

@@ -2,14 +2,12 @@
 // and pictures taller than 1080 lines. The save turns the stored pixels so the
 // copy shows what the preview showed, writes no matrix, and keeps full size.
 #include "platform/media/DisplayOrientation.h"
-#include "platform/media/EncoderRegistry.h"
 #include "platform/media/MediaGuids.h"
 #include "platform/media/SourceReader.h"
 #include "tests/support/DisplayMatrixMovie.h"
 #include "tests/support/TestSupport.h"
 #include "tests/transcode/SaveTestSupport.h"
 #include "transcode/EncodedVideoSize.h"
-#include "transcode/H264ClassFactory.h"
 
 extern "C" {
 #include <libavutil/display.h>
@@ -33,17 +31,7 @@ using testsupport::RunCommand;
 using testsupport::ShellQuote;
 using testsupport::TempDir;
 
-class PhoneMovieSaveTest : public testing::Test {
-protected:
-    static void SetUpTestSuite() { factory_ = RegisterH264EncoderFactory(); }
-    static void TearDownTestSuite()
-    {
-        MFTUnregisterLocal(factory_);
-        factory_.reset();
-    }
-    static std::shared_ptr<H264ClassFactory> factory_;
-};
-std::shared_ptr<H264ClassFactory> PhoneMovieSaveTest::factory_;
+using PhoneMovieSaveTest = savetest::RegisteredEncoderTest;
 
 // A short landscape recording with sound, stored as the camera's sensor gives it.
 std::string StoredClip()

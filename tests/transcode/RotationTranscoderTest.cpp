@@ -24,16 +24,8 @@ using savetest::Psnr;
 using savetest::ProbeNumber;
 using savetest::ProbeValue;
 
-// Saves run as in the program: with the H.264 factory registered.
-class RotationTranscoderTest : public testing::Test {
+class RotationTranscoderTest : public savetest::RegisteredEncoderTest {
 protected:
-    static void SetUpTestSuite() { factory_ = RegisterH264EncoderFactory(); }
-    static void TearDownTestSuite()
-    {
-        MFTUnregisterLocal(factory_);
-        factory_.reset();
-    }
-
     static HRESULT Save(const std::string& input, const std::string& output, int rotation)
     {
         TranscodeJob job;
@@ -56,10 +48,7 @@ protected:
         }
         return hr;
     }
-
-    static std::shared_ptr<H264ClassFactory> factory_;
 };
-std::shared_ptr<H264ClassFactory> RotationTranscoderTest::factory_;
 
 std::string Clip(const std::string& name, const std::string& size, const std::string& audio,
                  const std::string& extra = "", int seconds = 2)

@@ -2,7 +2,9 @@
 // Shared by the save tests: a whole save run as the job runner runs it, and
 // what is read back from a saved movie with the ffprobe and ffmpeg tools.
 
+#include "platform/media/EncoderRegistry.h"
 #include "tests/support/TestSupport.h"
+#include "transcode/H264ClassFactory.h"
 #include "transcode/RotationTranscoder.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,20 @@
 #include <string>
 
 namespace savetest {
+
+// Saves run as in the program: with the H.264 factory registered.
+class RegisteredEncoderTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { factory_ = RegisterH264EncoderFactory(); }
+    static void TearDownTestSuite()
+    {
+        MFTUnregisterLocal(factory_);
+        factory_.reset();
+    }
+
+private:
+    static inline std::shared_ptr<H264ClassFactory> factory_;
+};
 
 // Set-up, then samples until done or failed; `rotation` is the user's turns.
 inline HRESULT SaveWhole(const std::string& input, const std::string& output, int rotation)
@@ -27,13 +43,12 @@ inline HRESULT SaveWhole(const std::string& input, const std::string& output, in
     return hr;
 }
 
-inline std::string ProbeValue(const std::string& path, const std::string& stream,
-                       const std::string& entry)
+inline std::string ProbeValue(const std::string& path, const std::string& stream, const std::string& entry)
 {
     std::string output;
     testsupport::RunCommand("ffprobe -v error -count_frames -select_streams " + stream + " -show_entries stream=" +
-                   entry + " -of default=noprint_wrappers=1:nokey=1 " + testsupport::ShellQuote(path),
-               &output);
+                                entry + " -of default=noprint_wrappers=1:nokey=1 " + testsupport::ShellQuote(path),
+                            &output);
     while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) {
         output.pop_back();
     }
@@ -52,10 +67,11 @@ inline double ProbeNumber(const std::string& path, const std::string& stream, co
 inline double Psnr(const std::string& output, const std::string& source, const std::string& reference)
 {
     std::string log;
-    testsupport::RunCommand("ffmpeg -nostdin -hide_banner -i " + testsupport::ShellQuote(output) + " -noautorotate -i " + testsupport::ShellQuote(source) +
-                   " -lavfi '[1:v]" + reference + ",scale=flags=area,format=yuv420p[ref];[0:v]format=yuv420p[out];"
-                   "[out][ref]psnr' -f null - 2>&1",
-               &log);
+    testsupport::RunCommand("ffmpeg -nostdin -hide_banner -i " + testsupport::ShellQuote(output) +
+                                " -noautorotate -i " + testsupport::ShellQuote(source) + " -lavfi '[1:v]" + reference +
+                                ",scale=flags=area,format=yuv420p[ref];[0:v]format=yuv420p[out];"
+                                "[out][ref]psnr' -f null - 2>&1",
+                            &log);
     const std::string key = "average:";
     const size_t at = log.rfind(key);
     if (at == std::string::npos) {
