@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -280,43 +279,16 @@ TEST_F(RotationTranscoderTest, cancelledHalfWay_leavesNoFileAndTheExistingOutput
                                std::filesystem::directory_iterator()));
 }
 
-// Overwrites every video packet's payload with noise, keeping the container
-// and the stream's set-up intact: a stream that opens but decodes no picture.
+// A video stream that opens but decodes no picture: every picture slice is
+// taken out, the container, the stream's set-up and its packets stay. (Bytes
+// overwritten with noise can still parse as a slice the decoder conceals into
+// a picture.)
 std::string UndecodableVideoClip()
 {
-    const std::string name = "saving_undecodable_video.mp4";
     const std::string source = Clip("saving_undecodable_source.mp4", "320x240",
                                     "sine=frequency=440:sample_rate=48000:duration=2", "-ac 2 -pix_fmt yuv420p");
-    const std::string path = (std::filesystem::path(source).parent_path() / name).string();
-    if (std::filesystem::exists(path)) {
-        return path;
-    }
-    std::string packets;
-    RunCommand("ffprobe -v error -select_streams v:0 -show_entries packet=pos,size "
-               "-of csv=p=0 " + ShellQuote(source), &packets);
-    std::string bytes = testsupport::ReadFile(source);
-    uint32_t noise = 2463534242u;
-    std::istringstream lines(packets);
-    std::string line;
-    while (std::getline(lines, line)) {
-        const size_t comma = line.find(',');
-        if (comma == std::string::npos) {
-            continue;
-        }
-        const size_t pos = std::stoull(line.substr(0, comma));
-        const size_t size = std::stoull(line.substr(comma + 1));
-        for (size_t i = pos; i < pos + size && i < bytes.size(); ++i) {
-            noise ^= noise << 13;
-            noise ^= noise >> 17;
-            noise ^= noise << 5;
-            bytes[i] = static_cast<char>(noise);
-        }
-    }
-    // Made beside, then renamed: other test programs may look for it at once.
-    const std::string partial = path + ".partial" + std::to_string(::getpid());
-    std::ofstream(partial, std::ios::binary) << bytes;
-    std::filesystem::rename(partial, path);
-    return path;
+    return Fixture("saving_no_picture_slices.mp4",
+                   "-i " + ShellQuote(source) + " -c copy -bsf:v 'filter_units=remove_types=1|5'");
 }
 
 TEST_F(RotationTranscoderTest, videoThatDecodesNoPicture_failsAndLeavesNothing)
