@@ -27,25 +27,20 @@ class RotationTranscoderTest : public savetest::RegisteredEncoderTest {
 protected:
     static HRESULT Save(const std::string& input, const std::string& output, int rotation)
     {
-        TranscodeJob job;
-        job.inputPath = input;
-        job.outputPath = output;
-        job.rotation = rotation;
-        RotationTranscoder transcoder(&job);
-        HRESULT hr = transcoder.Initialize();
-        EXPECT_EQ(0u, transcoder.GetProgress());
         uint32_t last = 0;
-        while (SUCCEEDED(hr) && transcoder.GetProgress() < 1000) {
-            hr = transcoder.ProcessSample();
+        return savetest::SaveWhole(input, output, rotation,
+                                   [&](const RotationTranscoder& transcoder, HRESULT hr, bool setUp) {
+            const uint32_t progress = transcoder.GetProgress();
+            if (setUp) {
+                EXPECT_EQ(0u, progress);
+                return;
+            }
             // Per mille of the video's position: 1 to 999 while writing, 1000
             // only once finished.
-            const uint32_t progress = transcoder.GetProgress();
             EXPECT_GE(progress, last);
-            EXPECT_TRUE(progress >= 1 && (progress <= 999 || (progress == 1000 && SUCCEEDED(hr))))
-                << progress;
+            EXPECT_TRUE(progress >= 1 && (progress <= 999 || (progress == 1000 && SUCCEEDED(hr)))) << progress;
             last = progress;
-        }
-        return hr;
+        });
     }
 };
 

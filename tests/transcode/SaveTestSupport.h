@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 namespace savetest {
@@ -28,8 +29,13 @@ private:
     static inline std::shared_ptr<H264ClassFactory> factory_;
 };
 
+// Looks at the transcoder after its set-up (`setUp`) and after every sample,
+// with the step's result.
+using SaveStep = std::function<void(const RotationTranscoder& transcoder, HRESULT hr, bool setUp)>;
+
 // Set-up, then samples until done or failed; `rotation` is the user's turns.
-inline HRESULT SaveWhole(const std::string& input, const std::string& output, int rotation)
+inline HRESULT SaveWhole(const std::string& input, const std::string& output, int rotation,
+                         const SaveStep& onStep = nullptr)
 {
     TranscodeJob job;
     job.inputPath = input;
@@ -37,8 +43,14 @@ inline HRESULT SaveWhole(const std::string& input, const std::string& output, in
     job.rotation = rotation;
     RotationTranscoder transcoder(&job);
     HRESULT hr = transcoder.Initialize();
+    if (onStep) {
+        onStep(transcoder, hr, true);
+    }
     while (SUCCEEDED(hr) && transcoder.GetProgress() < 1000) {
         hr = transcoder.ProcessSample();
+        if (onStep) {
+            onStep(transcoder, hr, false);
+        }
     }
     return hr;
 }
