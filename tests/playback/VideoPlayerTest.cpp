@@ -472,12 +472,12 @@ TEST_F(VideoPlayerTest, MovieWithADisplayMatrixStartsUprightAndTurnsFromThere)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::to_string(c.degrees) + (c.mirror ? " mirrored" : "") +
                          (drawing == VideoPainter::Drawing::SoftwareOnly ? ", QPainter" : ""));
-            testsupport::DisplayMatrixSpec spec;
-            spec.clockwiseDegrees = c.degrees;
-            spec.mirror = c.mirror;
+            testsupport::DisplayMatrixSpec recipe;
+            recipe.clockwiseDegrees = c.degrees;
+            recipe.mirror = c.mirror;
             const std::string movie = testsupport::DisplayMatrixFixture(
                 "preview_quadrants_" + std::to_string(c.degrees) + (c.mirror ? "_mirror" : "") + ".mp4",
-                QuadrantMovie(), spec);
+                QuadrantMovie(), recipe);
             ASSERT_EQ(player->Open(movie), S_OK);
             ASSERT_TRUE(PumpUntil(
                 [&] { return player->IsLoaded() && player->GetPainter().GetCurrentFrame() != nullptr; }));

@@ -59,14 +59,14 @@ const std::vector<std::pair<std::string, std::string>> kPhoneVideoTags = {
 
 std::string PhoneFixture(int degrees, bool mirror)
 {
-    DisplayMatrixSpec spec;
-    spec.clockwiseDegrees = degrees;
-    spec.mirror = mirror;
-    spec.tags = kPhoneTags;
-    spec.quickTimeKeys = true;
-    spec.videoTags = kPhoneVideoTags;
+    DisplayMatrixSpec recipe;
+    recipe.clockwiseDegrees = degrees;
+    recipe.mirror = mirror;
+    recipe.tags = kPhoneTags;
+    recipe.quickTimeKeys = true;
+    recipe.videoTags = kPhoneVideoTags;
     return DisplayMatrixFixture("phone_tagged_" + std::to_string(degrees) + (mirror ? "_mirror" : "") + ".mov",
-                                StoredClip(), spec);
+                                StoredClip(), recipe);
 }
 
 // The tag `key` of the file (stream "": the container) as ffprobe reads it.
