@@ -1,5 +1,7 @@
-// RotatePixels on a 1080p RGB32 frame, with each kernel, beside a plain copy of the same frame.
+// RotatePixels on a 1080p RGB32 frame, with each kernel, and RotateI420 on a
+// 1080p 4:2:0 frame, each beside a plain copy of a frame of the same size.
 #include "transcode/FrameRotator.h"
+#include "transcode/PlanarRotation.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,16 +13,17 @@ namespace {
 constexpr uint32_t kWidth = 1920;
 constexpr uint32_t kHeight = 1080;
 constexpr size_t kFrameBytes = size_t {kWidth} * kHeight * 4;
+constexpr size_t kI420Bytes = size_t {kWidth} * kHeight * 3 / 2;
 
 struct AlignedFree {
     void operator()(uint8_t* p) const { std::free(p); }
 };
 using Frame = std::unique_ptr<uint8_t, AlignedFree>;
 
-Frame MakeFrame()
+Frame MakeFrame(size_t bytes = kFrameBytes)
 {
-    Frame frame(static_cast<uint8_t*>(std::aligned_alloc(64, kFrameBytes)));
-    for (size_t i = 0; i < kFrameBytes; ++i) {
+    Frame frame(static_cast<uint8_t*>(std::aligned_alloc(64, bytes)));
+    for (size_t i = 0; i < bytes; ++i) {
         frame.get()[i] = static_cast<uint8_t>(i * 7);
     }
     return frame;
@@ -61,6 +64,37 @@ BENCHMARK(BM_RotatePixels1080p)
     ->ArgNames({"rotation", "avx2"})
     ->ArgsProduct({{1, 2, 3}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
+
+void BM_MemcpyI420_1080p(benchmark::State& state)
+{
+    const Frame source = MakeFrame(kI420Bytes);
+    const Frame destination = MakeFrame(kI420Bytes);
+    for (auto _ : state) {
+        std::memcpy(destination.get(), source.get(), kI420Bytes);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kI420Bytes));
+}
+BENCHMARK(BM_MemcpyI420_1080p)->Unit(benchmark::kMillisecond);
+
+void BM_RotateI420_1080p(benchmark::State& state)
+{
+    const int rotation = static_cast<int>(state.range(0));
+    const Frame source = MakeFrame(kI420Bytes);
+    const Frame destination = MakeFrame(kI420Bytes);
+    const auto lumaBytes = size_t {kWidth} * kHeight;
+    const I420Planes in {source.get(), source.get() + lumaBytes, source.get() + lumaBytes * 5 / 4,
+                         kWidth, kWidth / 2};
+    const int32_t outputWidth = static_cast<int32_t>(rotation % 2 == 0 ? kWidth : kHeight);
+    const I420OutputPlanes out {destination.get(), destination.get() + lumaBytes,
+                                destination.get() + lumaBytes * 5 / 4, outputWidth, outputWidth / 2};
+    for (auto _ : state) {
+        RotateI420(rotation, in, kWidth, kHeight, out);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kI420Bytes));
+}
+BENCHMARK(BM_RotateI420_1080p)->ArgName("rotation")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

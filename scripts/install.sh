@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libqt6opengl6-dev
-  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
+  libavformat-dev libavcodec-dev libavfilter-dev libswscale-dev libswresample-dev libavutil-dev
   libcubeb-dev libyuv-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool pulseaudio pulseaudio-utils ffmpeg libgl1-mesa-dri libglx-mesa0

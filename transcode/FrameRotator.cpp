@@ -3,6 +3,7 @@
 #include "platform/media/AVUtils.h"
 #include "platform/media/MediaUtils.h"
 #include "platform/media/ScopedBufferLock.h"
+#include "transcode/PlanarRotation.h"
 
 extern "C" {
 #include <libavutil/buffer.h>
@@ -355,6 +356,12 @@ void RotatePixels(RotateKernel kernel, int rotation, const uint8_t* source, int3
             RotateThreeQuarters(source, sourceStride, height, evenWidth, destination, destinationStride);
         }
         break;
+    case 0:
+        for (uint32_t y = 0; y < height; ++y) {
+            std::memcpy(destination + static_cast<int64_t>(y) * destinationStride,
+                        source + static_cast<int64_t>(y) * sourceStride, size_t {width} * kBytesPerPixel);
+        }
+        break;
     default:
         break;
     }
@@ -426,16 +433,15 @@ HRESULT FrameRotator::RotateSample(int rotation, const std::shared_ptr<MediaSamp
                                    const MFVideoArea& area, int32_t sourceStride,
                                    int32_t outputStride, std::shared_ptr<MediaSample>* rotated)
 {
-    GUARD_CONDITION(rotation != 0, E_FAIL);
     GUARD_CONDITION(source != nullptr, E_FAIL);
     GUARD_CONDITION(rotated != nullptr, E_POINTER);
-    GUARD_CONDITION(rotation >= 1 && rotation <= 3, E_INVALIDARG);
+    GUARD_CONDITION(rotation >= 0 && rotation <= 3, E_INVALIDARG);
     GUARD_CONDITION(area.Area.cx > 0 && area.Area.cy > 0, E_INVALIDARG);
 
     const uint32_t width = static_cast<uint32_t>(area.Area.cx);
     const uint32_t height = static_cast<uint32_t>(area.Area.cy);
-    const uint32_t outputWidth = rotation == 2 ? width : height;
-    const uint32_t outputHeight = rotation == 2 ? height : width;
+    const uint32_t outputWidth = rotation % 2 == 0 ? width : height;
+    const uint32_t outputHeight = rotation % 2 == 0 ? height : width;
     const uint64_t rowBytes = static_cast<uint64_t>(width) * kBytesPerPixel;
     const uint64_t sourcePitch = sourceStride < 0 ? -static_cast<int64_t>(sourceStride) : sourceStride;
     GUARD_CONDITION(sourcePitch >= rowBytes, E_INVALIDARG);
@@ -472,6 +478,68 @@ HRESULT FrameRotator::RotateSample(int rotation, const std::shared_ptr<MediaSamp
         ClearUncovered(rotation, width, height, outputLock.Data(), outputWidth, outputHeight,
                        outputStride);
         RotatePixels(rotation, topRow, sourceStride, width, height, outputLock.Data(), outputStride);
+    }
+    output->AddBuffer(std::move(outputBuffer));
+    *rotated = std::move(output);
+    return S_OK;
+}
+
+HRESULT FrameRotator::RotateI420Sample(int rotation, const std::shared_ptr<MediaSample>& source,
+                                       const MFVideoArea& area, int32_t sourceStride,
+                                       uint32_t sourceRows, int32_t outputStride,
+                                       std::shared_ptr<MediaSample>* rotated)
+{
+    GUARD_CONDITION(source != nullptr, E_FAIL);
+    GUARD_CONDITION(rotated != nullptr, E_POINTER);
+    GUARD_CONDITION(rotation >= 0 && rotation <= 3, E_INVALIDARG);
+    const uint32_t width = static_cast<uint32_t>(std::max(area.Area.cx, 0)) / 2 * 2;
+    const uint32_t height = static_cast<uint32_t>(std::max(area.Area.cy, 0)) / 2 * 2;
+    GUARD_CONDITION(width > 0 && height > 0 && height <= sourceRows, E_INVALIDARG);
+    const uint64_t pitch = sourceStride < 0 ? -static_cast<int64_t>(sourceStride) : sourceStride;
+    GUARD_CONDITION(pitch >= width && pitch % 2 == 0, E_INVALIDARG);
+    const uint32_t outputWidth = rotation % 2 == 0 ? width : height;
+    const uint32_t outputHeight = rotation % 2 == 0 ? height : width;
+    GUARD_CONDITION(outputStride > 0 && outputStride % 2 == 0 &&
+                        static_cast<uint32_t>(outputStride) >= outputWidth,
+                    E_INVALIDARG);
+    const uint64_t outputLuma = static_cast<uint64_t>(outputStride) * outputHeight;
+    const uint64_t outputLength = outputLuma + outputLuma / 2;
+    GUARD_CONDITION(outputLength <= 0xFFFFFFFFull, E_INVALIDARG);
+
+    std::shared_ptr<MediaBuffer> sourceBuffer;
+    GUARD_HR(source->ConvertToContiguousBuffer(&sourceBuffer));
+    ScopedBufferLock sourceLock(*sourceBuffer);
+    GUARD_HR(sourceLock.Result());
+    const uint64_t chromaPitch = pitch / 2;
+    const uint64_t chromaRows = (uint64_t {sourceRows} + 1) / 2;
+    const uint64_t needed = pitch * sourceRows + 2 * chromaPitch * chromaRows;
+    // A frame smaller than the set-up geometry must never be read past its end.
+    GUARD_CONDITION(needed <= sourceLock.CurrentLength(), MF_E_BUFFERTOOSMALL);
+    const uint8_t* y = sourceLock.Data();
+    const uint8_t* u = y + pitch * sourceRows;
+    const uint8_t* v = u + chromaPitch * chromaRows;
+    I420Planes planes {y, u, v, static_cast<int32_t>(pitch), static_cast<int32_t>(chromaPitch)};
+    if (sourceStride < 0) {
+        // Bottom-up: each plane's top row is the last of the even-sized part.
+        planes.y += pitch * (height - 1);
+        planes.u += chromaPitch * (height / 2 - 1);
+        planes.v += chromaPitch * (height / 2 - 1);
+        planes.yStride = -planes.yStride;
+        planes.uvStride = -planes.uvStride;
+    }
+
+    std::shared_ptr<MediaSample> output;
+    GUARD_HR(CreateSampleLike(source.get(), &output));
+    std::shared_ptr<MediaBuffer> outputBuffer;
+    GUARD_HR(CreateOutputBuffer(static_cast<uint32_t>(outputLength), &outputBuffer));
+    GUARD_HR(outputBuffer->SetCurrentLength(static_cast<uint32_t>(outputLength)));
+    {
+        ScopedBufferLock outputLock(*outputBuffer);
+        GUARD_HR(outputLock.Result());
+        uint8_t* out = outputLock.Data();
+        const I420OutputPlanes outputPlanes {out, out + outputLuma, out + outputLuma + outputLuma / 4,
+                                             outputStride, outputStride / 2};
+        RotateI420(rotation, planes, width, height, outputPlanes);
     }
     output->AddBuffer(std::move(outputBuffer));
     *rotated = std::move(output);

@@ -1,9 +1,11 @@
 #pragma once
-// Turns one decoded RGB32 frame by one, two or three clockwise quarter turns
-// into a new sample. The pixels are moved directly with a blocked copy; no
-// drawing library is involved. Used by one transcode worker thread only.
-// Output pixels the turned picture does not cover (an odd side's far edge)
-// and row padding beyond the picture are black.
+// Turns one decoded frame, RGB32 or planar I420, by zero to three clockwise
+// quarter turns into a new sample. The pixels are moved directly with a
+// blocked copy; no drawing library is involved. Used by one transcode worker
+// thread only. RGB32: output pixels the turned picture does not cover (an odd
+// side's far edge) and row padding beyond the picture are black. I420: the
+// odd edge is left out, so the output is the even-sized turn and every chroma
+// sample keeps the 2 × 2 luma block it belongs to.
 
 #include "platform/media/MediaSample.h"
 #include "platform/media/VideoArea.h"
@@ -24,10 +26,19 @@ public:
     // (rows `sourceStride` bytes apart, negative for a bottom-up picture) by
     // `rotation` quarter turns into a new sample with one buffer of
     // `outputStride` × output height bytes, carrying the source's time,
-    // duration and flags. Rotation 0 is refused.
+    // duration and flags. Rotation 0 copies.
     HRESULT RotateSample(int rotation, const std::shared_ptr<MediaSample>& source,
                          const MFVideoArea& area, int32_t sourceStride, int32_t outputStride,
                          std::shared_ptr<MediaSample>* rotated);
+
+    // The same for an I420 `source`: `sourceRows` luma rows `sourceStride`
+    // bytes apart, then the U and V planes with rows half as far apart. A
+    // negative stride reads each plane bottom-up (a vertical flip before the
+    // turn). The output holds the turn of the top-left even-sized part of
+    // `area` as I420: luma rows `outputStride` (even) bytes apart, then U and V.
+    HRESULT RotateI420Sample(int rotation, const std::shared_ptr<MediaSample>& source,
+                             const MFVideoArea& area, int32_t sourceStride, uint32_t sourceRows,
+                             int32_t outputStride, std::shared_ptr<MediaSample>* rotated);
 
 private:
     HRESULT CreateOutputBuffer(uint32_t length, std::shared_ptr<MediaBuffer>* buffer);

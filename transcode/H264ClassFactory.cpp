@@ -12,7 +12,8 @@ constexpr uint32_t kHighestQuality = 100;
 std::shared_ptr<H264ClassFactory> RegisterH264EncoderFactory()
 {
     auto factory = std::make_shared<H264ClassFactory>();
-    const std::vector<MFT_REGISTER_TYPE_INFO> input = {{MFMediaType_Video, MFVideoFormat_RGB32}};
+    const std::vector<MFT_REGISTER_TYPE_INFO> input = {{MFMediaType_Video, MFVideoFormat_RGB32},
+                                                       {MFMediaType_Video, MFVideoFormat_I420}};
     const std::vector<MFT_REGISTER_TYPE_INFO> output = {{MFMediaType_Video, MFVideoFormat_H264}};
     MFTRegisterLocal(factory, MFT_CATEGORY_VIDEO_ENCODER, "ClassFactory", 0, input, output);
     return factory;

@@ -7,7 +7,6 @@
 #include "platform/media/SinkWriter.h"
 #include "platform/media/SourceReader.h"
 #include "transcode/AudioProcessor.h"
-#include "transcode/FrameOrienter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,7 +59,6 @@ struct RotationTranscoder::Impl {
     static void LogType(const char* title, const std::shared_ptr<MediaType>& type);
 
     FrameRotator frameRotator;
-    FrameOrienter frameOrienter {&frameRotator};
     SaveOrientation orientation; // the source's display orientation and the job's turns
     AudioProcessor audioProcessor;
     TranscodeJob* job = nullptr;
@@ -76,6 +74,7 @@ struct RotationTranscoder::Impl {
     int32_t writerVideoStreamIndex = -1;
     int32_t writerAudioStreamIndex = -1;
     int32_t sourceStride = 0;
+    uint32_t sourceRows = 0; // luma rows of a decoded picture
     int32_t outputStride = 0;
     uint32_t profile = kNoProfile;
     uint32_t averageBitrate = 0;
@@ -211,11 +210,14 @@ HRESULT RotationTranscoder::Impl::ConfigureReaderVideo()
 
     MediaType wanted;
     GUARD_HR(wanted.SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video));
-    GUARD_HR(wanted.SetGUID(MF_MT_SUBTYPE, MFVideoFormat_RGB32));
+    // The source's own 4:2:0 YUV, turned as it is: no colour conversion at all.
+    GUARD_HR(wanted.SetGUID(MF_MT_SUBTYPE, MFVideoFormat_I420));
     GUARD_HR(reader->SetCurrentMediaType(stream, wanted));
 
     GUARD_HR(DetermineReaderOutputVideoType(&readerVideoType));
     GUARD_HR(ReadDefaultStride(readerVideoType.get(), &sourceStride));
+    uint32_t decodedWidth = 0;
+    GUARD_HR(MFGetAttributeSize(*readerVideoType, MF_MT_FRAME_SIZE, &decodedWidth, &sourceRows));
     GUARD_HR(MFGetAttributeRatio(*readerVideoType, MF_MT_FRAME_RATE, &frameRateNumerator,
                                  &frameRateDenominator));
     GUARD_HR(MFGetAttributeRatio(*readerVideoType, MF_MT_PIXEL_ASPECT_RATIO, &pixelAspectNumerator,
@@ -336,27 +338,28 @@ HRESULT RotationTranscoder::Impl::CreateWriterOutputVideoType(std::shared_ptr<Me
 
 HRESULT RotationTranscoder::Impl::CreateWriterInputVideoType(std::shared_ptr<MediaType>* type)
 {
-    uint32_t width = static_cast<uint32_t>(displayArea.Area.cx);
-    uint32_t height = static_cast<uint32_t>(displayArea.Area.cy);
+    // The rotator leaves out an odd edge, so the turned picture is even-sized.
+    uint32_t width = static_cast<uint32_t>(displayArea.Area.cx) / 2 * 2;
+    uint32_t height = static_cast<uint32_t>(displayArea.Area.cy) / 2 * 2;
     GUARD_HR(RotateSize(orientation.turns, &width, &height));
     std::shared_ptr<MediaType> created;
     GUARD_HR(MFCreateMediaType(&created));
     GUARD_HR(created->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video));
-    GUARD_HR(created->SetGUID(MF_MT_SUBTYPE, MFVideoFormat_RGB32));
+    GUARD_HR(created->SetGUID(MF_MT_SUBTYPE, MFVideoFormat_I420));
     GUARD_HR(created->SetUINT32(MF_MT_INTERLACE_MODE, MFVideoInterlace_Progressive));
     GUARD_HR(MFSetAttributeSize(*created, MF_MT_FRAME_SIZE, width, height));
     GUARD_HR(MFSetAttributeRatio(*created, MF_MT_FRAME_RATE, frameRateNumerator, frameRateDenominator));
     GUARD_HR(MFSetAttributeRatio(*created, MF_MT_PIXEL_ASPECT_RATIO, pixelAspectNumerator,
                                  pixelAspectDenominator));
-    GUARD_HR(created->SetUINT32(MF_MT_DEFAULT_STRIDE, width * 4));
-    // The writer goes back to YUV with the matrix and range the reader came
-    // from, so the colours survive the trip through RGB.
-    uint32_t value = 0;
-    if (SUCCEEDED(readerVideoType->GetUINT32(MF_MT_YUV_MATRIX, &value))) {
-        GUARD_HR(created->SetUINT32(MF_MT_YUV_MATRIX, value));
-    }
-    if (SUCCEEDED(readerVideoType->GetUINT32(MF_MT_VIDEO_NOMINAL_RANGE, &value))) {
-        GUARD_HR(created->SetUINT32(MF_MT_VIDEO_NOMINAL_RANGE, value));
+    constexpr uint32_t kRowAlignment = 64;
+    GUARD_HR(created->SetUINT32(MF_MT_DEFAULT_STRIDE, (width + kRowAlignment - 1) / kRowAlignment * kRowAlignment));
+    // The pictures keep the colour they were decoded in; the copy is tagged with it.
+    for (const GUID& key : {MF_MT_YUV_MATRIX, MF_MT_VIDEO_NOMINAL_RANGE, MF_MT_VIDEO_PRIMARIES,
+                            MF_MT_TRANSFER_FUNCTION}) {
+        uint32_t value = 0;
+        if (SUCCEEDED(readerVideoType->GetUINT32(key, &value))) {
+            GUARD_HR(created->SetUINT32(key, value));
+        }
     }
     *type = std::move(created);
     return S_OK;
@@ -501,8 +504,12 @@ HRESULT RotationTranscoder::Impl::ProcessSample()
 
     std::shared_ptr<MediaSample> converted;
     if (isVideo) {
-        GUARD_HR(frameOrienter.Orient(orientation, sample, displayArea, sourceStride, outputStride,
-                                      &converted));
+        // Without a turn or a matrix to bake there is nothing to save.
+        GUARD_CONDITION(orientation.HasWork(), E_FAIL);
+        // A mirrored source is read upside down (a negative stride), then turned.
+        GUARD_HR(frameRotator.RotateI420Sample(orientation.turns, sample, displayArea,
+                                               orientation.flip ? -sourceStride : sourceStride,
+                                               sourceRows, outputStride, &converted));
         lastVideoTime = time;
     } else if (copiedAudioType) {
         converted = sample;

@@ -20,8 +20,66 @@ HRESULT AVFailure(int averror, const char* what)
     return hr;
 }
 
+namespace {
+
+MFVideoPrimaries PrimariesFromTag(AVColorPrimaries primaries)
+{
+    switch (primaries) {
+    case AVCOL_PRI_BT709: return MFVideoPrimaries_BT709;
+    case AVCOL_PRI_BT470M: return MFVideoPrimaries_BT470_2_SysM;
+    case AVCOL_PRI_BT470BG: return MFVideoPrimaries_BT470_2_SysBG;
+    case AVCOL_PRI_SMPTE170M: return MFVideoPrimaries_SMPTE170M;
+    case AVCOL_PRI_SMPTE240M: return MFVideoPrimaries_SMPTE240M;
+    case AVCOL_PRI_BT2020: return MFVideoPrimaries_BT2020;
+    default: return MFVideoPrimaries_Unknown;
+    }
+}
+
+MFVideoTransferFunction TransferFromTag(AVColorTransferCharacteristic transfer)
+{
+    switch (transfer) {
+    case AVCOL_TRC_BT709:
+    case AVCOL_TRC_SMPTE170M: return MFVideoTransFunc_709;
+    case AVCOL_TRC_BT2020_10:
+    case AVCOL_TRC_BT2020_12: return MFVideoTransFunc_2020;
+    case AVCOL_TRC_GAMMA22: return MFVideoTransFunc_22;
+    case AVCOL_TRC_GAMMA28: return MFVideoTransFunc_28;
+    case AVCOL_TRC_SMPTE240M: return MFVideoTransFunc_240M;
+    case AVCOL_TRC_IEC61966_2_1: return MFVideoTransFunc_sRGB;
+    case AVCOL_TRC_SMPTE2084: return MFVideoTransFunc_2084;
+    case AVCOL_TRC_ARIB_STD_B67: return MFVideoTransFunc_HLG;
+    default: return MFVideoTransFunc_Unknown;
+    }
+}
+
+// The primaries and curve of the system a matrix belongs to.
+void SystemOfMatrix(MFVideoTransferMatrix matrix, YuvColour* colour)
+{
+    switch (matrix) {
+    case MFVideoTransferMatrix_BT709:
+        colour->primaries = MFVideoPrimaries_BT709;
+        colour->transfer = MFVideoTransFunc_709;
+        break;
+    case MFVideoTransferMatrix_SMPTE240M:
+        colour->primaries = MFVideoPrimaries_SMPTE240M;
+        colour->transfer = MFVideoTransFunc_240M;
+        break;
+    case MFVideoTransferMatrix_BT2020_10:
+        colour->primaries = MFVideoPrimaries_BT2020;
+        colour->transfer = MFVideoTransFunc_2020;
+        break;
+    default:
+        colour->primaries = MFVideoPrimaries_SMPTE170M;
+        colour->transfer = MFVideoTransFunc_709;
+        break;
+    }
+}
+
+} // namespace
+
 YuvColour ChooseYuvColour(AVColorSpace colorspace, AVColorRange range, AVPixelFormat format,
-                          int height)
+                          int height, AVColorPrimaries primaries,
+                          AVColorTransferCharacteristic transfer)
 {
     constexpr int kHighDefinitionLines = 720;
     YuvColour colour;
@@ -52,6 +110,13 @@ YuvColour ChooseYuvColour(AVColorSpace colorspace, AVColorRange range, AVPixelFo
     colour.range = (range == AVCOL_RANGE_JPEG || (range == AVCOL_RANGE_UNSPECIFIED && fullFormat))
                        ? MFNominalRange_0_255
                        : MFNominalRange_16_235;
+    SystemOfMatrix(colour.matrix, &colour);
+    if (const MFVideoPrimaries tagged = PrimariesFromTag(primaries); tagged != MFVideoPrimaries_Unknown) {
+        colour.primaries = tagged;
+    }
+    if (const MFVideoTransferFunction tagged = TransferFromTag(transfer); tagged != MFVideoTransFunc_Unknown) {
+        colour.transfer = tagged;
+    }
     return colour;
 }
 
@@ -59,7 +124,14 @@ YuvColour ChooseYuvColour(const AVFrame& frame)
 {
     return ChooseYuvColour(CheckedEnum(frame.colorspace, AVCOL_SPC_NB, AVCOL_SPC_UNSPECIFIED),
                            CheckedEnum(frame.color_range, AVCOL_RANGE_NB, AVCOL_RANGE_UNSPECIFIED),
-                           static_cast<AVPixelFormat>(frame.format), frame.height);
+                           static_cast<AVPixelFormat>(frame.format), frame.height,
+                           CheckedEnum(frame.color_primaries, AVCOL_PRI_NB, AVCOL_PRI_UNSPECIFIED),
+                           CheckedEnum(frame.color_trc, AVCOL_TRC_NB, AVCOL_TRC_UNSPECIFIED));
+}
+
+bool IsHighDynamicRange(MFVideoTransferFunction transfer)
+{
+    return transfer == MFVideoTransFunc_2084 || transfer == MFVideoTransFunc_HLG;
 }
 
 LumaWeights MatrixLumaWeights(MFVideoTransferMatrix matrix)
@@ -100,6 +172,36 @@ AVColorSpace AVColorSpaceFor(MFVideoTransferMatrix matrix)
 AVColorRange AVColorRangeFor(MFNominalRange range)
 {
     return range == MFNominalRange_0_255 ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+}
+
+AVColorPrimaries AVColorPrimariesFor(MFVideoPrimaries primaries)
+{
+    switch (primaries) {
+    case MFVideoPrimaries_BT709: return AVCOL_PRI_BT709;
+    case MFVideoPrimaries_BT470_2_SysM: return AVCOL_PRI_BT470M;
+    case MFVideoPrimaries_BT470_2_SysBG: return AVCOL_PRI_BT470BG;
+    case MFVideoPrimaries_SMPTE170M: return AVCOL_PRI_SMPTE170M;
+    case MFVideoPrimaries_SMPTE240M: return AVCOL_PRI_SMPTE240M;
+    case MFVideoPrimaries_BT2020: return AVCOL_PRI_BT2020;
+    default: return AVCOL_PRI_UNSPECIFIED;
+    }
+}
+
+AVColorTransferCharacteristic AVColorTransferFor(MFVideoTransferFunction transfer,
+                                                 MFVideoTransferMatrix matrix)
+{
+    switch (transfer) {
+    case MFVideoTransFunc_709:
+        return matrix == MFVideoTransferMatrix_BT601 ? AVCOL_TRC_SMPTE170M : AVCOL_TRC_BT709;
+    case MFVideoTransFunc_22: return AVCOL_TRC_GAMMA22;
+    case MFVideoTransFunc_28: return AVCOL_TRC_GAMMA28;
+    case MFVideoTransFunc_240M: return AVCOL_TRC_SMPTE240M;
+    case MFVideoTransFunc_sRGB: return AVCOL_TRC_IEC61966_2_1;
+    case MFVideoTransFunc_2020: return AVCOL_TRC_BT2020_10;
+    case MFVideoTransFunc_2084: return AVCOL_TRC_SMPTE2084;
+    case MFVideoTransFunc_HLG: return AVCOL_TRC_ARIB_STD_B67;
+    default: return AVCOL_TRC_UNSPECIFIED;
+    }
 }
 
 HRESULT SetSwsColour(SwsContext* context, const YuvColour& colour, bool yuvIsSource)

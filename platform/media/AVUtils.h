@@ -75,18 +75,28 @@ Enum CheckedEnum(const Enum& field, int count, Enum fallback)
     return value >= 0 && value < count ? static_cast<Enum>(value) : fallback;
 }
 
-// The YUV matrix and range a decoded picture is converted with.
+// The YUV matrix and range a decoded picture is converted with, and the
+// primaries and transfer curve its RGB is meant in.
 struct YuvColour {
     MFVideoTransferMatrix matrix = MFVideoTransferMatrix_BT601;
     MFNominalRange range = MFNominalRange_16_235;
+    MFVideoPrimaries primaries = MFVideoPrimaries_SMPTE170M;
+    MFVideoTransferFunction transfer = MFVideoTransFunc_709;
 };
 
 // The colour rule: the picture's own tags where it has them; untagged pictures
 // use BT.709 from 720 lines up and BT.601 below, limited range unless tagged
-// (or stored, as yuvj formats are) full.
+// (or stored, as yuvj formats are) full. Untagged primaries and curve are
+// those of the matrix's own system, so a copy tagged with all four shows as
+// the preview showed the untagged source.
 YuvColour ChooseYuvColour(AVColorSpace colorspace, AVColorRange range, AVPixelFormat format,
-                          int height);
+                          int height,
+                          AVColorPrimaries primaries = AVCOL_PRI_UNSPECIFIED,
+                          AVColorTransferCharacteristic transfer = AVCOL_TRC_UNSPECIFIED);
 YuvColour ChooseYuvColour(const AVFrame& frame);
+
+// High dynamic range: a PQ or HLG curve.
+bool IsHighDynamicRange(MFVideoTransferFunction transfer);
 
 // The luma weights of red and blue that define a matrix (green's is the rest).
 struct LumaWeights {
@@ -102,6 +112,10 @@ int SwsRange(MFNominalRange range);
 // The tags to put on encoded pictures made with this matrix and range.
 AVColorSpace AVColorSpaceFor(MFVideoTransferMatrix matrix);
 AVColorRange AVColorRangeFor(MFNominalRange range);
+AVColorPrimaries AVColorPrimariesFor(MFVideoPrimaries primaries);
+// The curve's tag; BT.601 systems name the 709 curve as their own.
+AVColorTransferCharacteristic AVColorTransferFor(MFVideoTransferFunction transfer,
+                                                 MFVideoTransferMatrix matrix);
 
 // Sets the YUV side of `context` to the matrix and range, RGB side to full range.
 // `yuvIsSource` says which side of the conversion is YUV.

@@ -215,6 +215,30 @@ enum MFVideoTransferMatrix : uint32_t {
     MFVideoTransferMatrix_BT2020_10 = 4,
 };
 
+// Colour primaries (MF_MT_VIDEO_PRIMARIES).
+enum MFVideoPrimaries : uint32_t {
+    MFVideoPrimaries_Unknown = 0,
+    MFVideoPrimaries_BT709 = 2,
+    MFVideoPrimaries_BT470_2_SysM = 3,
+    MFVideoPrimaries_BT470_2_SysBG = 4,
+    MFVideoPrimaries_SMPTE170M = 5,
+    MFVideoPrimaries_SMPTE240M = 6,
+    MFVideoPrimaries_BT2020 = 9,
+};
+
+// Transfer functions (MF_MT_TRANSFER_FUNCTION). BT.601 systems use the 709 curve.
+enum MFVideoTransferFunction : uint32_t {
+    MFVideoTransFunc_Unknown = 0,
+    MFVideoTransFunc_22 = 4,
+    MFVideoTransFunc_709 = 5,
+    MFVideoTransFunc_240M = 6,
+    MFVideoTransFunc_sRGB = 7,
+    MFVideoTransFunc_28 = 8,
+    MFVideoTransFunc_2020 = 13,
+    MFVideoTransFunc_2084 = 15, // PQ
+    MFVideoTransFunc_HLG = 16,
+};
+
 // Nominal ranges (MF_MT_VIDEO_NOMINAL_RANGE).
 enum MFNominalRange : uint32_t {
     MFNominalRange_Unknown = 0,

@@ -53,7 +53,13 @@ HRESULT ReaderStream::SetVideoOutput(const GUID& subtype)
     }
     format.colour = ChooseYuvColour(CheckedEnum(par.color_space, AVCOL_SPC_NB, AVCOL_SPC_UNSPECIFIED),
                                     CheckedEnum(par.color_range, AVCOL_RANGE_NB, AVCOL_RANGE_UNSPECIFIED),
-                                    static_cast<AVPixelFormat>(par.format), par.height);
+                                    static_cast<AVPixelFormat>(par.format), par.height,
+                                    CheckedEnum(par.color_primaries, AVCOL_PRI_NB, AVCOL_PRI_UNSPECIFIED),
+                                    CheckedEnum(par.color_trc, AVCOL_TRC_NB, AVCOL_TRC_UNSPECIFIED));
+    if (IsHighDynamicRange(format.colour.transfer)) {
+        // The converter tone-maps such pictures to SDR BT.709 (HdrToneMapper).
+        format.colour = ChooseYuvColour(AVCOL_SPC_BT709, AVCOL_RANGE_MPEG, AV_PIX_FMT_YUV420P, par.height);
+    }
     std::shared_ptr<MediaType> current;
     GUARD_HR(MakeVideoOutputType(format, &current));
     audio_.reset();

@@ -104,7 +104,8 @@ HRESULT SinkWriter::Impl::SetInput(Stream& s, const MediaType& inputType)
     std::shared_ptr<Encoder> encoder;
     s.muxerIndex = muxer->StreamCount();
     if (s.video) {
-        GUARD_CONDITION(subtype == MFVideoFormat_RGB32, MF_E_INVALIDMEDIATYPE);
+        GUARD_CONDITION(subtype == MFVideoFormat_RGB32 || subtype == MFVideoFormat_I420,
+                        MF_E_INVALIDMEDIATYPE);
         GUARD_HR(ChooseEncoder(MFT_CATEGORY_VIDEO_ENCODER, MFMediaType_Video, subtype,
                                MFVideoFormat_H264, &encoder));
         auto created = std::make_unique<VideoStreamWriter>();

@@ -1,5 +1,5 @@
 #pragma once
-// Writes an MP4 file: H.264 video from RGB32 frames and AAC audio from 16-bit
+// Writes an MP4 file: H.264 video from RGB32 or I420 frames and AAC audio from 16-bit
 // PCM, each stream encoded as its samples arrive, time stamps taken from the
 // samples. The file is written under a temporary name in the output's folder
 // and takes the output's name only when Finalize succeeds, so a failed or
@@ -33,9 +33,10 @@ public:
     // per second).
     HRESULT AddStream(const MediaType& outputType, uint32_t* streamIndex);
     // The type samples arrive in, which creates the stream's encoder: video
-    // RGB32 (frame size, MF_MT_DEFAULT_STRIDE, MF_MT_YUV_MATRIX and
-    // MF_MT_VIDEO_NOMINAL_RANGE of the picture's origin), audio 16-bit PCM at
-    // the output's rate and channel count, or AAC at the same (with its
+    // RGB32 or I420 (frame size, MF_MT_DEFAULT_STRIDE, and the picture's
+    // MF_MT_YUV_MATRIX, MF_MT_VIDEO_NOMINAL_RANGE, MF_MT_VIDEO_PRIMARIES and
+    // MF_MT_TRANSFER_FUNCTION, which the stream is tagged with), audio 16-bit
+    // PCM at the output's rate and channel count, or AAC at the same (with its
     // configuration as MF_MT_USER_DATA), whose packets are copied as they
     // are. A process-local encoder registration for the pair of subtypes is
     // asked first. `encodingParameters` may be null.

@@ -91,7 +91,8 @@ HRESULT SourceReader::Impl::SetOutput(uint32_t index, const MediaType& type)
     GUARD_HR(type.GetGUID(MF_MT_SUBTYPE, &subtype));
     GUARD_CONDITION(major == stream.Major(), MF_E_INVALIDMEDIATYPE);
     const bool video =
-        major == MFMediaType_Video && (subtype == MFVideoFormat_RGB32 || subtype == MFVideoFormat_NV12);
+        major == MFMediaType_Video && (subtype == MFVideoFormat_RGB32 || subtype == MFVideoFormat_NV12 ||
+                                        subtype == MFVideoFormat_I420);
     const bool audio = major == MFMediaType_Audio && subtype == MFAudioFormat_PCM;
     GUID nativeSubtype = GUID_NULL;
     GUARD_HR(stream.NativeType()->GetGUID(MF_MT_SUBTYPE, &nativeSubtype));

@@ -46,7 +46,8 @@ public:
     // The type samples are delivered in: the native type until one is set.
     HRESULT GetCurrentMediaType(uint32_t streamIndex, std::shared_ptr<MediaType>* type);
     // Asks for decoded output; only MF_MT_MAJOR_TYPE and MF_MT_SUBTYPE are read.
-    // Video: RGB32 or NV12. Audio: PCM (16-bit interleaved at the stream's rate
+    // Video: RGB32, NV12 or I420 (U then V after the luma, rows half its
+    // stride apart). Audio: PCM (16-bit interleaved at the stream's rate
     // and channel count), or for an AAC stream AAC: its compressed packets as
     // they are in the file (the native type, its configuration as
     // MF_MT_USER_DATA), with their time stamps (priming before 0 included).

@@ -181,11 +181,15 @@ HRESULT OutputLayout(const VideoOutputFormat& format, int32_t* stride, uint32_t*
     // code stores whole blocks, up to the next 64-byte boundary of a row, and
     // with tighter rows it writes past the last one or leaves the last pixels
     // of a row unwritten.
-    constexpr int32_t kRowAlignment = 64;
+    // I420's chroma rows are half the luma stride apart, so its luma rows are
+    // aligned twice as far for the chroma rows to keep the 64 bytes.
+    const bool i420 = format.subtype == MFVideoFormat_I420;
+    const int32_t rowAlignment = i420 ? 128 : 64;
     int32_t rowBytes = 0;
     GUARD_HR(MFGetStrideForBitmapInfoHeader(format.subtype.Data1, format.width, &rowBytes));
-    rowBytes = (rowBytes + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
-    const uint64_t rows = format.subtype == MFVideoFormat_NV12 ? Nv12Rows(format.height) : format.height;
+    rowBytes = (rowBytes + rowAlignment - 1) / rowAlignment * rowAlignment;
+    const bool planar = i420 || format.subtype == MFVideoFormat_NV12;
+    const uint64_t rows = planar ? Nv12Rows(format.height) : format.height;
     const uint64_t size = static_cast<uint64_t>(rowBytes) * rows;
     GUARD_CONDITION(rowBytes > 0 && size <= UINT32_MAX, E_INVALIDARG);
     *stride = rowBytes;
@@ -217,6 +221,8 @@ HRESULT MakeVideoOutputType(const VideoOutputFormat& format, std::shared_ptr<Med
     SetArea(*type, MF_MT_MINIMUM_DISPLAY_APERTURE, format.width, format.height);
     type->SetUINT32(MF_MT_YUV_MATRIX, format.colour.matrix);
     type->SetUINT32(MF_MT_VIDEO_NOMINAL_RANGE, format.colour.range);
+    type->SetUINT32(MF_MT_VIDEO_PRIMARIES, format.colour.primaries);
+    type->SetUINT32(MF_MT_TRANSFER_FUNCTION, format.colour.transfer);
     *created = std::move(type);
     return S_OK;
 }

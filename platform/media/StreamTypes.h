@@ -16,7 +16,7 @@ std::shared_ptr<MediaType> MakeNativeType(AVFormatContext* format, AVStream* str
 
 // What a decoded video output type describes.
 struct VideoOutputFormat {
-    GUID subtype = MFVideoFormat_RGB32; // RGB32 or NV12
+    GUID subtype = MFVideoFormat_RGB32; // RGB32, NV12 or I420
     uint32_t width = 0;
     uint32_t height = 0;
     AVRational pixelAspect = {1, 1};

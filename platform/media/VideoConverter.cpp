@@ -8,11 +8,59 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <cstring>
+
 namespace {
 
 bool SameColour(const YuvColour& a, const YuvColour& b)
 {
-    return a.matrix == b.matrix && a.range == b.range;
+    return a.matrix == b.matrix && a.range == b.range && a.primaries == b.primaries &&
+           a.transfer == b.transfer;
+}
+
+AVPixelFormat TargetFormat(const GUID& subtype)
+{
+    if (subtype == MFVideoFormat_NV12) {
+        return AV_PIX_FMT_NV12;
+    }
+    return subtype == MFVideoFormat_I420 ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_BGRA;
+}
+
+// Pictures whose bytes are already the target's: yuvj420p differs from
+// yuv420p only in its range tag, which the colour carries.
+bool SameLayout(AVPixelFormat source, AVPixelFormat target)
+{
+    return source == target || (source == AV_PIX_FMT_YUVJ420P && target == AV_PIX_FMT_YUV420P);
+}
+
+// Fills the last column and row of each 4:2:0 plane that an even-sized
+// conversion left unwritten with their neighbours.
+void RepeatOddEdges(uint8_t* const planes[4], const int strides[4], int width, int height)
+{
+    for (int plane = 0; plane < 3; ++plane) {
+        const int w = plane == 0 ? width : (width + 1) / 2;
+        const int h = plane == 0 ? height : (height + 1) / 2;
+        const int writtenWidth = plane == 0 ? width / 2 * 2 : width / 2;
+        const int writtenHeight = plane == 0 ? height / 2 * 2 : height / 2;
+        for (int y = 0; y < writtenHeight; ++y) {
+            uint8_t* row = planes[plane] + static_cast<ptrdiff_t>(y) * strides[plane];
+            for (int x = writtenWidth; x < w; ++x) {
+                row[x] = row[writtenWidth - 1];
+            }
+        }
+        for (int y = writtenHeight; y < h; ++y) {
+            std::memcpy(planes[plane] + static_cast<ptrdiff_t>(y) * strides[plane],
+                        planes[plane] + static_cast<ptrdiff_t>(writtenHeight - 1) * strides[plane],
+                        static_cast<size_t>(w));
+        }
+    }
+}
+
+bool IsRgb(AVPixelFormat format)
+{
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
+    return descriptor != nullptr &&
+           (descriptor->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) != 0;
 }
 
 AVBufferRef* AllocateWithFFmpeg(void* /*opaque*/, size_t size)
@@ -29,34 +77,39 @@ VideoConverter::VideoConverter(const VideoOutputFormat& format, Allocator alloca
 {
 }
 
-HRESULT VideoConverter::PrepareScaler(const AVFrame& frame, const YuvColour& colour)
+HRESULT VideoConverter::PrepareScaler(const AVFrame& frame, int width, int height,
+                                      const YuvColour& colour)
 {
     const auto sourceFormat = static_cast<AVPixelFormat>(frame.format);
-    if (sws_ && swsWidth_ == frame.width && swsHeight_ == frame.height && swsFormat_ == sourceFormat &&
+    if (sws_ && swsWidth_ == width && swsHeight_ == height && swsFormat_ == sourceFormat &&
         SameColour(swsColour_, colour)) {
         return S_OK;
     }
-    const bool nv12 = format_.subtype == MFVideoFormat_NV12;
-    const AVPixelFormat target = nv12 ? AV_PIX_FMT_NV12 : AV_PIX_FMT_BGRA;
+    const AVPixelFormat target = TargetFormat(format_.subtype);
     // Same size in and out: the flags only pick the conversion's rounding,
-    // and bicubic matches what the ffmpeg tool uses.
-    sws_.reset(sws_getContext(frame.width, frame.height, sourceFormat, frame.width, frame.height, target,
-                              SWS_BICUBIC, nullptr, nullptr, nullptr));
+    // and bicubic matches what the ffmpeg tool uses. An RGB picture made
+    // 4:2:0 has its chroma averaged over each 2 × 2 block instead, as the
+    // writer's own RGB converters do.
+    const int flags = target == AV_PIX_FMT_YUV420P && IsRgb(sourceFormat) ? SWS_AREA : SWS_BICUBIC;
+    sws_.reset(sws_getContext(width, height, sourceFormat, width, height, target, flags, nullptr,
+                              nullptr, nullptr));
     if (!sws_) {
         LogMessage("Cannot convert pictures from %s\n", av_get_pix_fmt_name(sourceFormat));
         GUARD_HR(MF_E_INVALIDMEDIATYPE);
     }
-    if (nv12) {
-        // NV12 keeps the source's matrix and range; only the layout changes.
+    if (target != AV_PIX_FMT_BGRA) {
+        // YUV output keeps the source's matrix and range; only the layout and
+        // depth change. An RGB source is full range by nature.
         const int* table = SwsCoefficients(colour.matrix);
         const int range = SwsRange(colour.range);
+        const int sourceRange = IsRgb(sourceFormat) ? 1 : range;
         constexpr int kUnity = 1 << 16;
-        sws_setColorspaceDetails(sws_.get(), table, range, table, range, 0, kUnity, kUnity);
+        sws_setColorspaceDetails(sws_.get(), table, sourceRange, table, range, 0, kUnity, kUnity);
     } else {
         GUARD_HR(SetSwsColour(sws_.get(), colour, true));
     }
-    swsWidth_ = frame.width;
-    swsHeight_ = frame.height;
+    swsWidth_ = width;
+    swsHeight_ = height;
     swsFormat_ = sourceFormat;
     swsColour_ = colour;
     return S_OK;
@@ -65,6 +118,23 @@ HRESULT VideoConverter::PrepareScaler(const AVFrame& frame, const YuvColour& col
 HRESULT VideoConverter::Convert(const AVFrame& frame, std::shared_ptr<MediaBuffer>* buffer, bool* changed)
 {
     GUARD_CONDITION(frame.width > 0 && frame.height > 0, E_UNEXPECTED);
+    if (!HdrToneMapper::Needed(frame)) {
+        return ConvertPicture(frame, buffer, changed);
+    }
+    if (!toneMapper_) {
+        toneMapper_ = std::make_unique<HdrToneMapper>();
+        toneMapped_.reset(av_frame_alloc());
+        GUARD_CONDITION(toneMapped_ != nullptr, E_OUTOFMEMORY);
+    }
+    GUARD_HR(toneMapper_->Map(frame, toneMapped_.get()));
+    const HRESULT hr = ConvertPicture(*toneMapped_, buffer, changed);
+    av_frame_unref(toneMapped_.get());
+    return hr;
+}
+
+HRESULT VideoConverter::ConvertPicture(const AVFrame& frame, std::shared_ptr<MediaBuffer>* buffer,
+                                       bool* changed)
+{
     const YuvColour colour = ChooseYuvColour(frame);
     const auto width = static_cast<uint32_t>(frame.width);
     const auto height = static_cast<uint32_t>(frame.height);
@@ -96,15 +166,33 @@ HRESULT VideoConverter::Convert(const AVFrame& frame, std::shared_ptr<MediaBuffe
         planes[1] = memory->data + static_cast<size_t>(stride) * height;
         strides[1] = stride;
         rows = Nv12Rows(height);
+    } else if (format_.subtype == MFVideoFormat_I420) {
+        // The chroma planes follow the luma at half its stride, U then V.
+        planes[1] = memory->data + static_cast<size_t>(stride) * height;
+        planes[2] = planes[1] + static_cast<size_t>(stride / 2) * ((height + 1) / 2);
+        strides[1] = stride / 2;
+        strides[2] = stride / 2;
+        rows = Nv12Rows(height);
     }
-    const AVPixelFormat target = format_.subtype == MFVideoFormat_NV12 ? AV_PIX_FMT_NV12 : AV_PIX_FMT_BGRA;
-    if (frame.format == target) {
+    const AVPixelFormat target = TargetFormat(format_.subtype);
+    if (SameLayout(static_cast<AVPixelFormat>(frame.format), target)) {
         // Already in the output format: a copy is exact, and swscale's own
         // copy of NV12 leaves chroma rows unwritten.
         av_image_copy(planes, strides, const_cast<const uint8_t**>(frame.data), frame.linesize, target,
                       frame.width, frame.height);
+    } else if (target == AV_PIX_FMT_YUV420P && (frame.width % 2 != 0 || frame.height % 2 != 0) &&
+               frame.width > 1 && frame.height > 1) {
+        // swscale subsamples an odd width or height at a ratio just off 2:1,
+        // which shifts the chroma across the picture. The even part is
+        // converted on its own and the odd edge repeats its neighbour.
+        const int evenWidth = frame.width / 2 * 2;
+        const int evenHeight = frame.height / 2 * 2;
+        GUARD_HR(PrepareScaler(frame, evenWidth, evenHeight, colour));
+        GUARD_HR(AVCheck(sws_scale(sws_.get(), frame.data, frame.linesize, 0, evenHeight, planes, strides),
+                         "sws_scale"));
+        RepeatOddEdges(planes, strides, frame.width, frame.height);
     } else {
-        GUARD_HR(PrepareScaler(frame, colour));
+        GUARD_HR(PrepareScaler(frame, frame.width, frame.height, colour));
         GUARD_HR(AVCheck(sws_scale(sws_.get(), frame.data, frame.linesize, 0, frame.height, planes, strides),
                          "sws_scale"));
     }

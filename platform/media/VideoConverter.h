@@ -1,8 +1,12 @@
 #pragma once
-// Converts decoded pictures to the reader's video output (RGB32 or NV12) with
-// swscale, into pooled pictures that are reused once their samples are gone.
+// Converts decoded pictures to the reader's video output (RGB32, NV12 or
+// I420) with swscale, into pooled pictures that are reused once their samples
+// are gone. 8-bit 4:2:0 pictures asked for as I420 are copied exactly; the YUV
+// outputs keep the picture's own matrix and range. HDR pictures are
+// tone-mapped to SDR BT.709 first.
 
 #include "platform/media/AVUtils.h"
+#include "platform/media/HdrToneMapper.h"
 #include "platform/media/MediaBuffer.h"
 #include "platform/media/StreamTypes.h"
 
@@ -25,7 +29,9 @@ public:
     HRESULT Convert(const AVFrame& frame, std::shared_ptr<MediaBuffer>* buffer, bool* changed);
 
 private:
-    HRESULT PrepareScaler(const AVFrame& frame, const YuvColour& colour);
+    // A converter for the top-left width × height of pictures like `frame`.
+    HRESULT PrepareScaler(const AVFrame& frame, int width, int height, const YuvColour& colour);
+    HRESULT ConvertPicture(const AVFrame& frame, std::shared_ptr<MediaBuffer>* buffer, bool* changed);
 
     using AVBufferPoolPtr =
         std::unique_ptr<AVBufferPool, AVDeleter<decltype(&av_buffer_pool_uninit), &av_buffer_pool_uninit>>;
@@ -42,4 +48,7 @@ private:
 
     AVBufferPoolPtr pool_;
     size_t poolSize_ = 0;
+
+    std::unique_ptr<HdrToneMapper> toneMapper_; // made for the first HDR picture
+    AVFramePtr toneMapped_;
 };

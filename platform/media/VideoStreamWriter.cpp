@@ -52,7 +52,16 @@ YuvColour VideoStreamWriter::InputColour(const MediaType& inputType, uint32_t he
         value != MFNominalRange_Unknown) {
         range = AVColorRangeFor(static_cast<MFNominalRange>(value));
     }
-    return ChooseYuvColour(space, range, AV_PIX_FMT_YUV420P, static_cast<int>(height));
+    YuvColour colour = ChooseYuvColour(space, range, AV_PIX_FMT_YUV420P, static_cast<int>(height));
+    if (SUCCEEDED(inputType.GetUINT32(MF_MT_VIDEO_PRIMARIES, &value)) &&
+        value != MFVideoPrimaries_Unknown) {
+        colour.primaries = static_cast<MFVideoPrimaries>(value);
+    }
+    if (SUCCEEDED(inputType.GetUINT32(MF_MT_TRANSFER_FUNCTION, &value)) &&
+        value != MFVideoTransFunc_Unknown) {
+        colour.transfer = static_cast<MFVideoTransferFunction>(value);
+    }
+    return colour;
 }
 
 HRESULT VideoStreamWriter::Open(const MediaType& outputType, const MediaType& inputType,
@@ -61,7 +70,9 @@ HRESULT VideoStreamWriter::Open(const MediaType& outputType, const MediaType& in
     GUARD_CONDITION(muxer != nullptr, E_POINTER);
     GUID subtype = GUID_NULL;
     GUARD_HR(inputType.GetGUID(MF_MT_SUBTYPE, &subtype));
-    GUARD_CONDITION(subtype == MFVideoFormat_RGB32, MF_E_INVALIDMEDIATYPE);
+    GUARD_CONDITION(subtype == MFVideoFormat_RGB32 || subtype == MFVideoFormat_I420,
+                    MF_E_INVALIDMEDIATYPE);
+    const bool planar = subtype == MFVideoFormat_I420;
     uint32_t inputWidth = 0;
     uint32_t inputHeight = 0;
     GUARD_HR(MFGetAttributeSize(inputType, MF_MT_FRAME_SIZE, &inputWidth, &inputHeight));
@@ -75,10 +86,13 @@ HRESULT VideoStreamWriter::Open(const MediaType& outputType, const MediaType& in
     GUARD_CONDITION(width > 0 && height > 0 && width % 2 == 0 && height % 2 == 0 &&
                         width <= INT32_MAX / 8 && height <= INT32_MAX / 8,
                     MF_E_INVALIDMEDIATYPE);
-    const int32_t defaultStride = static_cast<int32_t>(inputWidth * kBytesPerRgb32Pixel);
+    const int32_t defaultStride =
+        static_cast<int32_t>(planar ? (inputWidth + 1) / 2 * 2 : inputWidth * kBytesPerRgb32Pixel);
     const int32_t stride = static_cast<int32_t>(
         MFGetAttributeUINT32(inputType, MF_MT_DEFAULT_STRIDE, static_cast<uint32_t>(defaultStride)));
     GUARD_CONDITION(std::abs(static_cast<int64_t>(stride)) >= defaultStride, MF_E_INVALIDMEDIATYPE);
+    // Planar rows run downwards, and the chroma rows are half a luma row apart.
+    GUARD_CONDITION(!planar || (stride > 0 && stride % 2 == 0), MF_E_INVALIDMEDIATYPE);
 
     uint32_t rateNumerator = 0;
     uint32_t rateDenominator = 0;
@@ -111,6 +125,8 @@ HRESULT VideoStreamWriter::Open(const MediaType& outputType, const MediaType& in
     c->bit_rate = MFGetAttributeUINT32(outputType, MF_MT_AVG_BITRATE, 0);
     c->colorspace = AVColorSpaceFor(colour.matrix);
     c->color_range = AVColorRangeFor(colour.range);
+    c->color_primaries = AVColorPrimariesFor(colour.primaries);
+    c->color_trc = AVColorTransferFor(colour.transfer, colour.matrix);
     c->thread_count = 0;
 
     AVOptions options;
@@ -126,7 +142,15 @@ HRESULT VideoStreamWriter::Open(const MediaType& outputType, const MediaType& in
     GUARD_HR(PlanInput(inputWidth, inputHeight, width, height, &plan_));
     colour_ = colour;
     coefficients_ = MakeRgb32ToI420Coefficients(colour);
-    if (plan_.scale) {
+    planarInput_ = planar;
+    if (plan_.scale && planar) {
+        // The input planes are scaled straight into the encoder's picture.
+        scaler_.reset(sws_getContext(static_cast<int>(plan_.convertWidth),
+                                     static_cast<int>(plan_.convertHeight), AV_PIX_FMT_YUV420P,
+                                     c->width, c->height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr,
+                                     nullptr, nullptr));
+        GUARD_CONDITION(scaler_ != nullptr, E_FAIL);
+    } else if (plan_.scale) {
         unscaled_.reset(av_frame_alloc());
         GUARD_CONDITION(unscaled_ != nullptr, E_OUTOFMEMORY);
         unscaled_->format = AV_PIX_FMT_YUV420P;
@@ -144,6 +168,8 @@ HRESULT VideoStreamWriter::Open(const MediaType& outputType, const MediaType& in
     frame_->width = c->width;
     frame_->height = c->height;
     GUARD_HR(AVCheck(av_frame_get_buffer(frame_.get(), 0), "av_frame_get_buffer"));
+    borrowed_.reset(av_frame_alloc());
+    GUARD_CONDITION(borrowed_ != nullptr, E_OUTOFMEMORY);
     inputStride_ = stride;
     inputRows_ = inputHeight;
     muxer_ = muxer;
@@ -176,6 +202,66 @@ HRESULT VideoStreamWriter::ConvertInto(const uint8_t* data, uint32_t length)
     return S_OK;
 }
 
+HRESULT VideoStreamWriter::ConvertRgb32(MediaBuffer& buffer)
+{
+    {
+        ScopedBufferLock lock(buffer);
+        GUARD_HR(lock.Result());
+        GUARD_HR(ConvertInto(lock.Data(), lock.CurrentLength()));
+    }
+    if (scaler_) {
+        GUARD_HR(AVCheck(sws_scale(scaler_.get(), unscaled_->data, unscaled_->linesize, 0,
+                                   unscaled_->height, frame_->data, frame_->linesize),
+                         "sws_scale"));
+    }
+    return S_OK;
+}
+
+HRESULT VideoStreamWriter::TakePlanar(const std::shared_ptr<MediaBuffer>& buffer, AVFrame** picture)
+{
+    ScopedBufferLock lock(*buffer);
+    GUARD_HR(lock.Result());
+    const auto lumaPitch = static_cast<uint64_t>(inputStride_);
+    const uint64_t chromaPitch = lumaPitch / 2;
+    const uint64_t chromaRows = (inputRows_ + 1) / 2;
+    const uint64_t needed = lumaPitch * inputRows_ + 2 * chromaPitch * chromaRows;
+    GUARD_CONDITION(needed <= lock.CurrentLength(), MF_E_BUFFERTOOSMALL);
+    uint8_t* planes[4] = {lock.Data(), lock.Data() + lumaPitch * inputRows_,
+                          lock.Data() + lumaPitch * inputRows_ + chromaPitch * chromaRows, nullptr};
+    int strides[4] = {inputStride_, inputStride_ / 2, inputStride_ / 2, 0};
+    if (scaler_) {
+        GUARD_HR(AVCheck(av_frame_make_writable(frame_.get()), "av_frame_make_writable"));
+        GUARD_HR(AVCheck(sws_scale(scaler_.get(), planes, strides, 0,
+                                   static_cast<int>(plan_.convertHeight), frame_->data,
+                                   frame_->linesize),
+                         "sws_scale"));
+        *picture = frame_.get();
+        return S_OK;
+    }
+    // The encoder reads the sample's own memory; the buffer stays alive for
+    // as long as the encoder holds the picture.
+    AVFrame* lent = borrowed_.get();
+    av_frame_unref(lent);
+    auto* keeper = new std::shared_ptr<MediaBuffer>(buffer);
+    lent->buf[0] = av_buffer_create(
+        lock.Data(), lock.CurrentLength(),
+        [](void* opaque, uint8_t* /*data*/) { delete static_cast<std::shared_ptr<MediaBuffer>*>(opaque); },
+        keeper, AV_BUFFER_FLAG_READONLY);
+    if (lent->buf[0] == nullptr) {
+        delete keeper;
+        GUARD_HR(E_OUTOFMEMORY);
+    }
+    for (int plane = 0; plane < 3; ++plane) {
+        lent->data[plane] = planes[plane];
+        lent->linesize[plane] = strides[plane];
+    }
+    lent->format = AV_PIX_FMT_YUV420P;
+    lent->width = codec_->width;
+    lent->height = codec_->height;
+    *picture = lent;
+    return S_OK;
+}
+
 HRESULT VideoStreamWriter::Write(const MediaSample& sample)
 {
     GUARD_CONDITION(muxer_ != nullptr, MF_E_TRANSFORM_TYPE_NOT_SET);
@@ -189,17 +275,13 @@ HRESULT VideoStreamWriter::Write(const MediaSample& sample)
         MediaSample joined = sample;
         GUARD_HR(joined.ConvertToContiguousBuffer(&buffer));
     }
-    // The encoder may still hold the previous picture.
-    GUARD_HR(AVCheck(av_frame_make_writable(frame_.get()), "av_frame_make_writable"));
-    {
-        ScopedBufferLock lock(*buffer);
-        GUARD_HR(lock.Result());
-        GUARD_HR(ConvertInto(lock.Data(), lock.CurrentLength()));
-    }
-    if (scaler_) {
-        GUARD_HR(AVCheck(sws_scale(scaler_.get(), unscaled_->data, unscaled_->linesize, 0,
-                                   unscaled_->height, frame_->data, frame_->linesize),
-                         "sws_scale"));
+    AVFrame* picture = frame_.get();
+    if (planarInput_) {
+        GUARD_HR(TakePlanar(buffer, &picture));
+    } else {
+        // The encoder may still hold the previous picture.
+        GUARD_HR(AVCheck(av_frame_make_writable(frame_.get()), "av_frame_make_writable"));
+        GUARD_HR(ConvertRgb32(*buffer));
     }
 
     int64_t time = 0;
@@ -213,8 +295,10 @@ HRESULT VideoStreamWriter::Write(const MediaSample& sample)
         pts = lastPts_ + 1;
     }
     lastPts_ = pts;
-    frame_->pts = pts;
-    GUARD_HR(muxer_->Encode(codec_.get(), stream_, frame_.get()));
+    picture->pts = pts;
+    const HRESULT encoded = muxer_->Encode(codec_.get(), stream_, picture);
+    av_frame_unref(borrowed_.get());
+    GUARD_HR(encoded);
     ++framesWritten_;
     return S_OK;
 }

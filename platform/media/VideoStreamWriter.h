@@ -1,9 +1,11 @@
 #pragma once
 // One H.264 stream of the sink writer: opens the encoder from the stream's
-// output type, takes RGB32 pictures of the input type, converts them to 4:2:0
-// with the colour they came from (libyuv for BT.601, the SSE2 converter for
-// the other matrices; cropping an odd edge, scaling any other
-// difference of size) and hands them to the muxer with rising time stamps.
+// output type, takes pictures of the input type and hands them to the muxer
+// with rising time stamps, tagged with their matrix, range, primaries and
+// curve. I420 pictures of the output size go to the encoder as they are, with
+// no copy; RGB32 pictures are converted to 4:2:0 with the colour they came
+// from (libyuv for BT.601, the SSE2 converter for the other matrices). Either
+// has an odd edge cropped and any other difference of size scaled.
 
 #include "platform/media/AVUtils.h"
 #include "platform/media/MediaSample.h"
@@ -37,8 +39,9 @@ public:
 
     // `outputType`: MFVideoFormat_H264 with an even frame size, frame rate,
     // optional pixel aspect, bit rate and MF_MT_MPEG2_PROFILE. `inputType`:
-    // RGB32 with frame size and optional stride, matrix and range. `muxer`
-    // must outlive the stream.
+    // RGB32 or I420 with frame size and optional stride (I420: the luma's,
+    // positive; the chroma planes follow at half of it), matrix, range,
+    // primaries and transfer function. `muxer` must outlive the stream.
     HRESULT Open(const MediaType& outputType, const MediaType& inputType, const Encoder& encoder,
                  Muxer* muxer);
     HRESULT Write(const MediaSample& sample);
@@ -49,11 +52,17 @@ public:
 
 private:
     HRESULT ConvertInto(const uint8_t* data, uint32_t length);
+    // An RGB32 input picture converted (and scaled) into frame_.
+    HRESULT ConvertRgb32(MediaBuffer& buffer);
+    // An I420 input picture: handed over as it is, or scaled into frame_.
+    HRESULT TakePlanar(const std::shared_ptr<MediaBuffer>& buffer, AVFrame** picture);
 
     Muxer* muxer_ = nullptr;
     AVCodecContextPtr codec_;
     AVStream* stream_ = nullptr;
     AVFramePtr frame_;
+    AVFramePtr borrowed_; // an I420 input picture lent to the encoder
+    bool planarInput_ = false;
     AVFramePtr unscaled_; // the converted picture before scaling; null when not scaling
     SwsContextPtr scaler_;
     YuvColour colour_;

@@ -1,3 +1,4 @@
+#include "platform/media/ScopedBufferLock.h"
 #include "platform/media/VideoArea.h"
 #include "transcode/FrameRotator.h"
 
@@ -254,11 +255,11 @@ TEST(FrameRotator, rotatedSample_carriesTimeDurationAndFlags)
     EXPECT_EQ(0x5u, flags);
 }
 
-TEST(FrameRotator, refusesRotationZeroMissingSampleAndShortBuffers)
+TEST(FrameRotator, refusesUnknownRotationMissingSampleAndShortBuffers)
 {
     FrameRotator rotator;
     std::shared_ptr<MediaSample> rotated;
-    EXPECT_EQ(E_FAIL, rotator.RotateSample(0, MakeFrame(4, 2, 16), Area(4, 2), 16, 8, &rotated));
+    EXPECT_EQ(E_INVALIDARG, rotator.RotateSample(4, MakeFrame(4, 2, 16), Area(4, 2), 16, 8, &rotated));
     EXPECT_EQ(E_FAIL, rotator.RotateSample(1, nullptr, Area(4, 2), 16, 8, &rotated));
     // A frame smaller than the geometry it is said to have is never read past its end.
     EXPECT_TRUE(FAILED(rotator.RotateSample(1, MakeFrame(4, 2, 16), Area(4, 3), 16, 12, &rotated)));
@@ -318,6 +319,122 @@ TEST(FrameRotator, everyKernel_followsTheDesignedMapping)
             }
         }
     }
+}
+
+// An I420 sample: `rows` luma rows `stride` bytes apart, then U and V with
+// half the stride. Every byte of each plane is distinct from its neighbours
+// and between planes; padding is 0xEE.
+struct I420Frame {
+    std::shared_ptr<MediaSample> sample;
+    uint32_t stride;
+    uint32_t rows;
+};
+
+uint8_t PlaneValue(int plane, uint32_t x, uint32_t y)
+{
+    return static_cast<uint8_t>(x * 7 + y * 13 + plane * 85 + (x >> 5) + (y >> 4) * 3);
+}
+
+I420Frame MakeI420(uint32_t width, uint32_t height, uint32_t stride)
+{
+    const uint32_t chromaRows = (height + 1) / 2;
+    const uint32_t length = stride * height + stride * chromaRows;
+    std::shared_ptr<MediaBuffer> buffer;
+    EXPECT_EQ(S_OK, MFCreateMemoryBuffer(length, &buffer));
+    buffer->SetCurrentLength(length);
+    {
+        ScopedBufferLock lock(*buffer);
+        uint8_t* data = lock.Data();
+        std::memset(data, 0xEE, length);
+        const uint32_t widths[3] = {width, (width + 1) / 2, (width + 1) / 2};
+        const uint32_t heights[3] = {height, chromaRows, chromaRows};
+        const uint32_t strides[3] = {stride, stride / 2, stride / 2};
+        uint8_t* planes[3] = {data, data + stride * height, data + stride * height + stride / 2 * chromaRows};
+        for (int p = 0; p < 3; ++p) {
+            for (uint32_t y = 0; y < heights[p]; ++y) {
+                for (uint32_t x = 0; x < widths[p]; ++x) {
+                    planes[p][y * strides[p] + x] = PlaneValue(p, x, y);
+                }
+            }
+        }
+    }
+    std::shared_ptr<MediaSample> sample;
+    MFCreateSample(&sample);
+    sample->AddBuffer(buffer);
+    sample->SetSampleTime(400000);
+    sample->SetSampleDuration(400000);
+    return {sample, stride, height};
+}
+
+// Every plane of the output is the turn of the source's top-left even-sized
+// part (read upwards when flipped): for each output (x, y), the source (i, j)
+// it must hold.
+TEST(FrameRotator, i420_turnsEveryPlaneExactlyAtEverySize)
+{
+    const std::pair<uint32_t, uint32_t> sizes[] = {
+        {2, 2}, {7, 5}, {34, 18}, {360, 540}, {541, 359}, {130, 66}, {1920, 1080}};
+    FrameRotator rotator;
+    for (const auto& [w, h] : sizes) {
+        const uint32_t stride = (w + 1) / 2 * 2 + 6;
+        const I420Frame frame = MakeI420(w, h, stride);
+        const uint32_t ew = w / 2 * 2;
+        const uint32_t eh = h / 2 * 2;
+        for (const bool flipped : {false, true}) {
+            for (int rotation = 0; rotation <= 3; ++rotation) {
+                SCOPED_TRACE(testing::Message() << w << "x" << h << " rotation " << rotation
+                                                << " flipped " << flipped);
+                const uint32_t outW = rotation % 2 == 0 ? ew : eh;
+                const uint32_t outH = rotation % 2 == 0 ? eh : ew;
+                const int32_t outStride = static_cast<int32_t>(outW + 10);
+                std::shared_ptr<MediaSample> rotated;
+                const int32_t sourceStride = flipped ? -static_cast<int32_t>(stride) : static_cast<int32_t>(stride);
+                ASSERT_EQ(S_OK, rotator.RotateI420Sample(rotation, frame.sample, Area(w, h), sourceStride,
+                                                         frame.rows, outStride, &rotated));
+                std::shared_ptr<MediaBuffer> buffer;
+                ASSERT_EQ(S_OK, rotated->GetBufferByIndex(0, &buffer));
+                ScopedBufferLock lock(*buffer);
+                const size_t luma = size_t(outStride) * outH;
+                ASSERT_EQ(luma + luma / 2, lock.CurrentLength());
+                const uint8_t* planes[3] = {lock.Data(), lock.Data() + luma, lock.Data() + luma + luma / 4};
+                size_t mismatches = 0;
+                for (int p = 0; p < 3; ++p) {
+                    const uint32_t div = p == 0 ? 1 : 2;
+                    const uint32_t pw = outW / div;
+                    const uint32_t ph = outH / div;
+                    const uint32_t sw = ew / div;
+                    const uint32_t sh = eh / div;
+                    const uint32_t pitch = outStride / div;
+                    for (uint32_t y = 0; y < ph; ++y) {
+                        for (uint32_t x = 0; x < pw; ++x) {
+                            uint32_t i = x;
+                            uint32_t j = y;
+                            switch (rotation) {
+                            case 1: i = y; j = sh - 1 - x; break;
+                            case 2: i = sw - 1 - x; j = sh - 1 - y; break;
+                            case 3: i = sw - 1 - y; j = x; break;
+                            default: break;
+                            }
+                            if (flipped) {
+                                j = sh - 1 - j;
+                            }
+                            const uint8_t got = planes[p][size_t(y) * pitch + x];
+                            if (got != PlaneValue(p, i, j) && ++mismatches <= 3) {
+                                ADD_FAILURE() << "plane " << p << " (" << x << ", " << y << ")";
+                            }
+                        }
+                    }
+                }
+                EXPECT_EQ(0u, mismatches);
+            }
+        }
+    }
+    std::shared_ptr<MediaSample> rotated;
+    // Fewer rows than the picture says, a buffer too short, an odd stride.
+    const I420Frame small = MakeI420(8, 4, 8);
+    EXPECT_EQ(E_INVALIDARG, rotator.RotateI420Sample(1, small.sample, Area(8, 6), 8, 4, 8, &rotated));
+    EXPECT_EQ(MF_E_BUFFERTOOSMALL, rotator.RotateI420Sample(1, small.sample, Area(8, 4), 8, 6, 8, &rotated));
+    EXPECT_EQ(E_INVALIDARG, rotator.RotateI420Sample(1, small.sample, Area(8, 4), 8, 4, 5, &rotated));
+    EXPECT_EQ(nullptr, rotated);
 }
 
 } // namespace
