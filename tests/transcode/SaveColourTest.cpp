@@ -1,0 +1,172 @@
+// Colours through a real save, over sources the CLI makes the way cameras and
+// tools do: tagged and untagged, SD and HD, full range, odd size, 4:2:2 10-bit
+// and PQ HDR. 8-bit 4:2:0 pictures must come out as good as the CLI's own
+// direct turn and encode at the same settings; every copy carries complete
+// and true tags; HDR comes out SDR BT.709 as bright as the CLI's tone-map.
+#include "platform/media/EncoderRegistry.h"
+#include "tests/support/TestSupport.h"
+#include "tests/transcode/SaveTestSupport.h"
+#include "transcode/H264ClassFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <numeric>
+#include <string>
+
+namespace {
+
+using savetest::SaveWhole;
+using testsupport::Fixture;
+using testsupport::RunCommand;
+using testsupport::ShellQuote;
+using testsupport::TempDir;
+
+// What the CLI makes each source with, after the test pattern.
+struct Source {
+    const char* name;
+    const char* size;
+    const char* make; // filters and encoder options
+};
+
+struct ColourCase {
+    Source source;
+    int rotation;
+    bool exact;       // 8-bit 4:2:0: compared with the CLI's own turn and encode
+    const char* tags; // picture format, range, matrix, curve, primaries as ffprobe names them
+};
+
+std::string MakeSource(const Source& s)
+{
+    return Fixture(std::string("colour_") + s.name,
+                   std::string("-f lavfi -i testsrc2=size=") + s.size + ":rate=25:duration=0.4 " + s.make);
+}
+
+std::string Probe(const std::string& movie, const std::string& entries)
+{
+    std::string output;
+    RunCommand("ffprobe -v error -select_streams v:0 -show_entries stream=" + entries +
+                   " -of csv=p=0 " + ShellQuote(movie),
+               &output);
+    while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) {
+        output.pop_back();
+    }
+    return output;
+}
+
+// Average PSNR (all planes) of `movie` against the lossless turn `turn` of `source`.
+double PsnrAgainstTurn(const std::string& movie, const std::string& source, const std::string& turn)
+{
+    std::string log;
+    RunCommand("ffmpeg -nostdin -hide_banner -i " + ShellQuote(movie) + " -i " + ShellQuote(source) +
+                   " -lavfi '[1:v]" + turn + "[ref];[0:v][ref]psnr' -f null - 2>&1",
+               &log);
+    const size_t at = log.rfind("average:");
+    if (at == std::string::npos) {
+        ADD_FAILURE() << "no PSNR for " << movie;
+        return 0;
+    }
+    return std::atof(log.c_str() + at + 8);
+}
+
+// The mean of the luma codes of every picture after the filter chain `filters`.
+double MeanLuma(const std::string& movie, const std::string& filters, const std::string& raw)
+{
+    EXPECT_EQ(0, RunCommand("ffmpeg -v error -y -i " + ShellQuote(movie) + " -vf " +
+                            ShellQuote(filters + (filters.empty() ? "" : ",") + "extractplanes=y") +
+                            " -f rawvideo " + ShellQuote(raw)));
+    const std::string bytes = testsupport::ReadFile(raw);
+    EXPECT_FALSE(bytes.empty());
+    const double sum = std::accumulate(bytes.begin(), bytes.end(), 0.0,
+                                       [](double total, char c) { return total + static_cast<uint8_t>(c); });
+    return bytes.empty() ? 0 : sum / static_cast<double>(bytes.size());
+}
+
+const char* Turn(int rotation)
+{
+    return rotation == 1 ? "transpose=1" : rotation == 2 ? "hflip,vflip" : "transpose=2";
+}
+
+// The libx264 settings a save uses (quality 100 is CRF 18 at veryfast; an
+// H.264 source's High profile is capped at Main).
+constexpr const char* kSaveSettings = "-c:v libx264 -preset veryfast -crf 18 -profile:v main";
+
+TEST(SaveColour, everySource_keepsItsPicturesAndIsTaggedTrue)
+{
+    const auto factory = RegisterH264EncoderFactory();
+    const ColourCase cases[] = {
+        {{"bt709.mp4", "640x360",
+          "-vf scale=out_color_matrix=bt709,format=yuv420p -colorspace bt709 -color_primaries bt709 "
+          "-color_trc bt709 -c:v libx264 "
+          "-preset ultrafast -qp 8"},
+         1, true, "yuv420p,tv,bt709,bt709,bt709"},
+        {{"bt601_full.mp4", "640x360",
+          "-vf scale=out_color_matrix=bt601:out_range=pc,format=yuvj420p -colorspace smpte170m "
+          "-color_primaries smpte170m -color_trc smpte170m -color_range pc -c:v libx264 -preset ultrafast -qp 8"},
+         3, true, "yuvj420p,pc,smpte170m,smpte170m,smpte170m"},
+        // Untagged: the colour rule's guess (BT.601 below 720 lines, BT.709
+        // from there) becomes the copy's tags.
+        {{"untagged_sd.mp4", "640x360", "-vf format=yuv420p -c:v libx264 -preset ultrafast -qp 8"},
+         3, true, "yuv420p,tv,smpte170m,smpte170m,smpte170m"},
+        {{"untagged_hd.mp4", "1280x720",
+          "-vf scale=out_color_matrix=bt709,format=yuv420p -c:v libx264 -preset ultrafast -qp 8"},
+         2, true, "yuv420p,tv,bt709,bt709,bt709"},
+        // Made with BT.601 but untagged: the guess is wrong, yet the copy
+        // keeps every colour because nothing is converted.
+        {{"bt601_untagged_hd.mp4", "1280x720",
+          "-vf scale=out_color_matrix=bt601,format=yuv420p -c:v libx264 -preset ultrafast -qp 8"},
+         2, true, "yuv420p,tv,bt709,bt709,bt709"},
+        {{"odd_321x241.mkv", "322x242", "-vf crop=321:241:0:0,format=yuv420p -c:v ffv1"},
+         1, true, "yuv420p,tv,smpte170m,smpte170m,smpte170m"},
+        {{"yuv422p10_bt709.mp4", "640x360",
+          "-vf scale=out_color_matrix=bt709,format=yuv422p10le -colorspace bt709 -color_primaries bt709 "
+          "-color_trc bt709 -c:v libx264 -preset ultrafast -qp 8"},
+         1, false, "yuv420p,tv,bt709,bt709,bt709"},
+    };
+    for (const ColourCase& c : cases) {
+        SCOPED_TRACE(c.source.name);
+        const std::string source = MakeSource(c.source);
+        ASSERT_FALSE(source.empty());
+        TempDir dir;
+        const std::string out = dir.File("out.mp4");
+        ASSERT_EQ(S_OK, SaveWhole(source, out, c.rotation));
+        EXPECT_EQ(c.tags, Probe(out, "pix_fmt,color_range,color_space,color_transfer,color_primaries"));
+
+        // An odd side loses its last row or column in both copies.
+        const std::string turn = std::string("crop=trunc(iw/2)*2:trunc(ih/2)*2:0:0,") + Turn(c.rotation);
+        const double ours = PsnrAgainstTurn(out, source, turn);
+        if (!c.exact) {
+            // Converted once to 8-bit 4:2:0: still close to the source.
+            EXPECT_GE(ours, 40.0);
+            continue;
+        }
+        const std::string cli = dir.File("cli.mp4");
+        ASSERT_EQ(0, RunCommand("ffmpeg -v error -y -i " + ShellQuote(source) + " -vf " + ShellQuote(turn) +
+                                " " + kSaveSettings + " " + ShellQuote(cli)));
+        const double theirs = PsnrAgainstTurn(cli, source, turn);
+        EXPECT_GE(ours, theirs - 0.3) << "the CLI's own turn: " << theirs << " dB";
+    }
+}
+
+TEST(SaveColour, pqHdrSource_isToneMappedToTaggedSdrAsTheCli)
+{
+    const auto factory = RegisterH264EncoderFactory();
+    const std::string source = MakeSource(
+        {"pq_bt2020_10bit.mp4", "640x360",
+         "-vf format=yuv420p10le -colorspace bt2020nc -color_primaries bt2020 -color_trc smpte2084 "
+         "-c:v libx264 -preset ultrafast -qp 8"});
+    ASSERT_FALSE(source.empty());
+    TempDir dir;
+    const std::string out = dir.File("out.mp4");
+    ASSERT_EQ(S_OK, SaveWhole(source, out, 1));
+    EXPECT_EQ("yuv420p,tv,bt709,bt709,bt709",
+              Probe(out, "pix_fmt,color_range,color_space,color_transfer,color_primaries"));
+    const double ours = MeanLuma(out, "", dir.File("ours.gray"));
+    const double cli = MeanLuma(source,
+                                "zscale=transfer=linear:npl=100,format=gbrpf32le,zscale=primaries=bt709,"
+                                "tonemap=tonemap=hable:desat=0,zscale=transfer=bt709:matrix=bt709:range=tv,format=yuv420p",
+                                dir.File("cli.gray"));
+    EXPECT_NEAR(ours, cli, cli * 0.1);
+}
+
+} // namespace
