@@ -113,13 +113,14 @@ void ConvertAndCheck(VideoConverter& zeros, GuardedPictures& zeroPictures, Video
     ASSERT_TRUE(zeroPictures.GuardsIntact());
     ASSERT_TRUE(onePictures.GuardsIntact());
     const bool nv12 = subtype == MFVideoFormat_NV12;
+    const bool i420 = subtype == MFVideoFormat_I420;
     const auto width = static_cast<uint32_t>(frame.width);
     const auto height = static_cast<uint32_t>(frame.height);
     const int32_t pitch = a->GetPitch();
     ASSERT_EQ(pitch, b->GetPitch());
-    ASSERT_GE(pitch, static_cast<int32_t>(nv12 ? (width + 1) / 2 * 2 : width * 4));
-    EXPECT_EQ(pitch % 64, 0) << "rows are not padded as FFmpeg pads them";
-    const uint32_t rows = nv12 ? Nv12Rows(height) : height;
+    ASSERT_GE(pitch, static_cast<int32_t>(nv12 || i420 ? (width + 1) / 2 * 2 : width * 4));
+    EXPECT_EQ(pitch % (i420 ? 128 : 64), 0) << "rows are not padded as FFmpeg pads them";
+    const uint32_t rows = nv12 || i420 ? Nv12Rows(height) : height;
     ASSERT_EQ(a->GetRows(), rows);
     ASSERT_GE(a->GetMaxLength(), static_cast<uint32_t>(pitch) * rows);
     uint8_t* pa = nullptr;
@@ -127,9 +128,21 @@ void ConvertAndCheck(VideoConverter& zeros, GuardedPictures& zeroPictures, Video
     int32_t unused = 0;
     ASSERT_EQ(a->Lock2D(&pa, &unused), S_OK);
     ASSERT_EQ(b->Lock2D(&pb, &unused), S_OK);
-    for (uint32_t row = 0; row < rows; ++row) {
-        const uint32_t bytes = nv12 ? (row < height ? width : (width + 1) / 2 * 2) : width * 4;
-        const size_t offset = static_cast<size_t>(row) * static_cast<size_t>(pitch);
+    // Each row of picture bytes: (offset, length).
+    std::vector<std::pair<size_t, uint32_t>> spans;
+    for (uint32_t row = 0; row < height; ++row) {
+        spans.emplace_back(size_t {row} * static_cast<size_t>(pitch), nv12 || i420 ? width : width * 4);
+    }
+    const size_t chroma = size_t {height} * static_cast<size_t>(pitch);
+    const uint32_t chromaRows = (height + 1) / 2;
+    for (uint32_t row = 0; nv12 && row < chromaRows; ++row) {
+        spans.emplace_back(chroma + size_t {row} * static_cast<size_t>(pitch), (width + 1) / 2 * 2);
+    }
+    for (uint32_t row = 0; i420 && row < 2 * chromaRows; ++row) {
+        spans.emplace_back(chroma + size_t {row} * static_cast<size_t>(pitch / 2), (width + 1) / 2);
+    }
+    for (size_t row = 0; row < spans.size(); ++row) {
+        const auto [offset, bytes] = spans[row];
         if (std::memcmp(pa + offset, pb + offset, bytes) != 0) {
             size_t first = 0;
             while (pa[offset + first] == pb[offset + first]) {
@@ -147,7 +160,8 @@ struct Output {
     const char* label;
     GUID subtype;
 };
-const Output kOutputs[] = {{"rgb32", MFVideoFormat_RGB32}, {"nv12", MFVideoFormat_NV12}};
+const Output kOutputs[] = {
+    {"rgb32", MFVideoFormat_RGB32}, {"nv12", MFVideoFormat_NV12}, {"i420", MFVideoFormat_I420}};
 
 void CheckSizes(AVPixelFormat format, const std::vector<std::pair<int, int>>& sizes)
 {
