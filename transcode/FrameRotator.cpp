@@ -403,6 +403,28 @@ HRESULT FrameRotator::CreateOutputBuffer(uint32_t length, std::shared_ptr<MediaB
     return S_OK;
 }
 
+HRESULT FrameRotator::MakeOutput(const MediaSample& source, uint32_t length,
+                                 std::shared_ptr<MediaSample>* rotated,
+                                 const std::function<void(uint8_t*)>& fill)
+{
+    std::shared_ptr<MediaSample> output;
+    GUARD_HR(CreateSampleLike(&source, &output));
+    std::shared_ptr<MediaBuffer> outputBuffer;
+    GUARD_HR(CreateOutputBuffer(length, &outputBuffer));
+    GUARD_HR(outputBuffer->SetCurrentLength(length));
+    {
+        ScopedBufferLock outputLock(*outputBuffer);
+        if (FAILED(outputLock.Result())) {
+            LogMessage("Failed to lock rotated buffer\n");
+            return outputLock.Result();
+        }
+        fill(outputLock.Data());
+    }
+    output->AddBuffer(std::move(outputBuffer));
+    *rotated = std::move(output);
+    return S_OK;
+}
+
 namespace {
 // Blackens what the turn leaves uncovered: row padding, and the far column
 // or row an odd side cannot fill.
@@ -464,24 +486,10 @@ HRESULT FrameRotator::RotateSample(int rotation, const std::shared_ptr<MediaSamp
     const uint8_t* topRow =
         sourceStride < 0 ? sourceLock.Data() + sourcePitch * (height - 1) : sourceLock.Data();
 
-    std::shared_ptr<MediaSample> output;
-    GUARD_HR(CreateSampleLike(source.get(), &output));
-    std::shared_ptr<MediaBuffer> outputBuffer;
-    GUARD_HR(CreateOutputBuffer(static_cast<uint32_t>(outputLength), &outputBuffer));
-    GUARD_HR(outputBuffer->SetCurrentLength(static_cast<uint32_t>(outputLength)));
-    {
-        ScopedBufferLock outputLock(*outputBuffer);
-        if (FAILED(outputLock.Result())) {
-            LogMessage("Failed to lock rotated buffer\n");
-            return outputLock.Result();
-        }
-        ClearUncovered(rotation, width, height, outputLock.Data(), outputWidth, outputHeight,
-                       outputStride);
-        RotatePixels(rotation, topRow, sourceStride, width, height, outputLock.Data(), outputStride);
-    }
-    output->AddBuffer(std::move(outputBuffer));
-    *rotated = std::move(output);
-    return S_OK;
+    return MakeOutput(*source, static_cast<uint32_t>(outputLength), rotated, [&](uint8_t* out) {
+        ClearUncovered(rotation, width, height, out, outputWidth, outputHeight, outputStride);
+        RotatePixels(rotation, topRow, sourceStride, width, height, out, outputStride);
+    });
 }
 
 HRESULT FrameRotator::RotateI420Sample(int rotation, const std::shared_ptr<MediaSample>& source,
@@ -528,20 +536,9 @@ HRESULT FrameRotator::RotateI420Sample(int rotation, const std::shared_ptr<Media
         planes.uvStride = -planes.uvStride;
     }
 
-    std::shared_ptr<MediaSample> output;
-    GUARD_HR(CreateSampleLike(source.get(), &output));
-    std::shared_ptr<MediaBuffer> outputBuffer;
-    GUARD_HR(CreateOutputBuffer(static_cast<uint32_t>(outputLength), &outputBuffer));
-    GUARD_HR(outputBuffer->SetCurrentLength(static_cast<uint32_t>(outputLength)));
-    {
-        ScopedBufferLock outputLock(*outputBuffer);
-        GUARD_HR(outputLock.Result());
-        uint8_t* out = outputLock.Data();
+    return MakeOutput(*source, static_cast<uint32_t>(outputLength), rotated, [&](uint8_t* out) {
         const I420OutputPlanes outputPlanes {out, out + outputLuma, out + outputLuma + outputLuma / 4,
                                              outputStride, outputStride / 2};
         RotateI420(rotation, planes, width, height, outputPlanes);
-    }
-    output->AddBuffer(std::move(outputBuffer));
-    *rotated = std::move(output);
-    return S_OK;
+    });
 }

@@ -12,6 +12,7 @@
 #include "util/Utils.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 struct AVBufferPool;
@@ -42,6 +43,10 @@ public:
 
 private:
     HRESULT CreateOutputBuffer(uint32_t length, std::shared_ptr<MediaBuffer>* buffer);
+    // A sample like `source` (time, duration, flags) with one pooled buffer of
+    // `length` bytes that `fill` writes.
+    HRESULT MakeOutput(const MediaSample& source, uint32_t length, std::shared_ptr<MediaSample>* rotated,
+                       const std::function<void(uint8_t*)>& fill);
 
     struct PoolDeleter {
         void operator()(AVBufferPool* pool) const;
