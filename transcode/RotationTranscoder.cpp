@@ -352,7 +352,8 @@ HRESULT RotationTranscoder::Impl::CreateWriterInputVideoType(std::shared_ptr<Med
     GUARD_HR(MFSetAttributeRatio(*created, MF_MT_PIXEL_ASPECT_RATIO, pixelAspectNumerator,
                                  pixelAspectDenominator));
     constexpr uint32_t kRowAlignment = 64;
-    GUARD_HR(created->SetUINT32(MF_MT_DEFAULT_STRIDE, (width + kRowAlignment - 1) / kRowAlignment * kRowAlignment));
+    const uint32_t stride = (width + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
+    GUARD_HR(created->SetUINT32(MF_MT_DEFAULT_STRIDE, stride));
     // The pictures keep the colour they were decoded in; the copy is tagged with it.
     for (const GUID& key : {MF_MT_YUV_MATRIX, MF_MT_VIDEO_NOMINAL_RANGE, MF_MT_VIDEO_PRIMARIES,
                             MF_MT_TRANSFER_FUNCTION}) {

@@ -114,7 +114,8 @@ YuvColour ChooseYuvColour(AVColorSpace colorspace, AVColorRange range, AVPixelFo
     if (const MFVideoPrimaries tagged = PrimariesFromTag(primaries); tagged != MFVideoPrimaries_Unknown) {
         colour.primaries = tagged;
     }
-    if (const MFVideoTransferFunction tagged = TransferFromTag(transfer); tagged != MFVideoTransFunc_Unknown) {
+    if (const MFVideoTransferFunction tagged = TransferFromTag(transfer);
+        tagged != MFVideoTransFunc_Unknown) {
         colour.transfer = tagged;
     }
     return colour;

@@ -387,7 +387,8 @@ TEST(FrameRotator, i420_turnsEveryPlaneExactlyAtEverySize)
                 const uint32_t outH = rotation % 2 == 0 ? eh : ew;
                 const int32_t outStride = static_cast<int32_t>(outW + 10);
                 std::shared_ptr<MediaSample> rotated;
-                const int32_t sourceStride = flipped ? -static_cast<int32_t>(stride) : static_cast<int32_t>(stride);
+                const int32_t sourceStride =
+                    flipped ? -static_cast<int32_t>(stride) : static_cast<int32_t>(stride);
                 ASSERT_EQ(S_OK, rotator.RotateI420Sample(rotation, frame.sample, Area(w, h), sourceStride,
                                                          frame.rows, outStride, &rotated));
                 std::shared_ptr<MediaBuffer> buffer;

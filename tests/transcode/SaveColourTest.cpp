@@ -102,7 +102,8 @@ TEST(SaveColour, everySource_keepsItsPicturesAndIsTaggedTrue)
          1, true, "yuv420p,tv,bt709,bt709,bt709"},
         {{"bt601_full.mp4", "640x360",
           "-vf scale=out_color_matrix=bt601:out_range=pc,format=yuvj420p -colorspace smpte170m "
-          "-color_primaries smpte170m -color_trc smpte170m -color_range pc -c:v libx264 -preset ultrafast -qp 8"},
+          "-color_primaries smpte170m -color_trc smpte170m -color_range pc "
+          "-c:v libx264 -preset ultrafast -qp 8"},
          3, true, "yuvj420p,pc,smpte170m,smpte170m,smpte170m"},
         // Untagged: the colour rule's guess (BT.601 below 720 lines, BT.709
         // from there) becomes the copy's tags.
@@ -164,7 +165,8 @@ TEST(SaveColour, pqHdrSource_isToneMappedToTaggedSdrAsTheCli)
     const double ours = MeanLuma(out, "", dir.File("ours.gray"));
     const double cli = MeanLuma(source,
                                 "zscale=transfer=linear:npl=100,format=gbrpf32le,zscale=primaries=bt709,"
-                                "tonemap=tonemap=hable:desat=0,zscale=transfer=bt709:matrix=bt709:range=tv,format=yuv420p",
+                                "tonemap=tonemap=hable:desat=0,"
+                                "zscale=transfer=bt709:matrix=bt709:range=tv,format=yuv420p",
                                 dir.File("cli.gray"));
     EXPECT_NEAR(ours, cli, cli * 0.1);
 }
