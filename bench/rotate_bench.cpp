@@ -81,13 +81,15 @@ void BM_RotateI420_1080p(benchmark::State& state)
 {
     const int rotation = static_cast<int>(state.range(0));
     const Frame source = MakeFrame(kI420Bytes);
-    const Frame destination = MakeFrame(kI420Bytes);
     const auto lumaBytes = size_t {kWidth} * kHeight;
     const I420Planes in {source.get(), source.get() + lumaBytes, source.get() + lumaBytes * 5 / 4,
                          kWidth, kWidth / 2};
-    const int32_t outputWidth = static_cast<int32_t>(rotation % 2 == 0 ? kWidth : kHeight);
-    const I420OutputPlanes out {destination.get(), destination.get() + lumaBytes,
-                                destination.get() + lumaBytes * 5 / 4, outputWidth, outputWidth / 2};
+    // Output rows 64-byte aligned, as the save lays them out.
+    const int32_t outputStride = static_cast<int32_t>((rotation % 2 == 0 ? kWidth : kHeight) + 63) / 64 * 64;
+    const size_t outputLuma = size_t(outputStride) * (rotation % 2 == 0 ? kHeight : kWidth);
+    const Frame destination = MakeFrame(outputLuma * 3 / 2);
+    const I420OutputPlanes out {destination.get(), destination.get() + outputLuma,
+                                destination.get() + outputLuma * 5 / 4, outputStride, outputStride / 2};
     for (auto _ : state) {
         RotateI420(rotation, in, kWidth, kHeight, out);
         benchmark::ClobberMemory();
