@@ -4,6 +4,10 @@
 // direct turn and encode at the same settings; every copy carries complete
 // and true tags; HDR comes out SDR BT.709 as bright as the CLI's tone-map.
 #include "platform/media/EncoderRegistry.h"
+#include "platform/media/MediaGuids.h"
+#include "platform/media/MediaUtils.h"
+#include "platform/media/ScopedBufferLock.h"
+#include "platform/media/SourceReader.h"
 #include "tests/support/TestSupport.h"
 #include "tests/transcode/SaveTestSupport.h"
 #include "transcode/H264ClassFactory.h"
@@ -149,7 +153,7 @@ TEST(SaveColour, everySource_keepsItsPicturesAndIsTaggedTrue)
     }
 }
 
-TEST(SaveColour, pqHdrSource_isToneMappedToTaggedSdrAsTheCli)
+TEST(SaveColour, pqHdrSource_isToneMappedToTaggedSdrAsTheCliInTheSaveAndThePreview)
 {
     const auto factory = RegisterH264EncoderFactory();
     const std::string source = MakeSource(
@@ -169,6 +173,44 @@ TEST(SaveColour, pqHdrSource_isToneMappedToTaggedSdrAsTheCli)
                                 "zscale=transfer=bt709:matrix=bt709:range=tv,format=yuv420p",
                                 dir.File("cli.gray"));
     EXPECT_NEAR(ours, cli, cli * 0.1);
+
+    // The preview reads the same movie as NV12 for its shader: tone-mapped
+    // alike, and described as BT.709 so the shader converts it as such.
+    std::shared_ptr<SourceReader> reader;
+    ASSERT_EQ(S_OK, MFCreateSourceReaderFromURL(source, nullptr, &reader));
+    MediaType nv12;
+    nv12.SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video);
+    nv12.SetGUID(MF_MT_SUBTYPE, MFVideoFormat_NV12);
+    ASSERT_EQ(S_OK, reader->SetCurrentMediaType(MF_SOURCE_READER_FIRST_VIDEO_STREAM, nv12));
+    double sum = 0;
+    uint64_t count = 0;
+    for (;;) {
+        uint32_t stream = 0;
+        uint32_t flags = 0;
+        int64_t time = 0;
+        std::shared_ptr<MediaSample> sample;
+        ASSERT_EQ(S_OK, reader->ReadSample(MF_SOURCE_READER_FIRST_VIDEO_STREAM, 0, &stream, &flags, &time,
+                                           &sample));
+        if ((flags & MF_SOURCE_READERF_ENDOFSTREAM) != 0) {
+            break;
+        }
+        std::shared_ptr<MediaBuffer> buffer;
+        ASSERT_EQ(S_OK, sample->GetBufferByIndex(0, &buffer));
+        ScopedBufferLock lock(*buffer);
+        const int32_t pitch = buffer->GetPitch();
+        for (uint32_t y = 0; y < 360; ++y) {
+            for (uint32_t x = 0; x < 640; ++x) {
+                sum += lock.Data()[size_t(y) * static_cast<size_t>(pitch) + x];
+            }
+        }
+        count += 640 * 360;
+    }
+    std::shared_ptr<MediaType> type;
+    ASSERT_EQ(S_OK, reader->GetCurrentMediaType(MF_SOURCE_READER_FIRST_VIDEO_STREAM, &type));
+    EXPECT_EQ(MFVideoTransferMatrix_BT709, MFGetAttributeUINT32(*type, MF_MT_YUV_MATRIX, 0));
+    EXPECT_EQ(MFVideoTransFunc_709, MFGetAttributeUINT32(*type, MF_MT_TRANSFER_FUNCTION, 0));
+    ASSERT_GT(count, 0u);
+    EXPECT_NEAR(sum / static_cast<double>(count), cli, cli * 0.1);
 }
 
 } // namespace
