@@ -35,8 +35,10 @@ public:
     // The same for an I420 `source`: `sourceRows` luma rows `sourceStride`
     // bytes apart, then the U and V planes with rows half as far apart. A
     // negative stride reads each plane bottom-up (a vertical flip before the
-    // turn). The output holds the turn of the top-left even-sized part of
-    // `area` as I420: luma rows `outputStride` (even) bytes apart, then U and V.
+    // turn). The output holds the turn of the even-sized part of `area` that
+    // starts each plane in memory (so a flipped odd height loses its top row
+    // and every chroma sample stays with its luma) as I420: luma rows
+    // `outputStride` (even) bytes apart, then U and V.
     HRESULT RotateI420Sample(int rotation, const std::shared_ptr<MediaSample>& source,
                              const MFVideoArea& area, int32_t sourceStride, uint32_t sourceRows,
                              int32_t outputStride, std::shared_ptr<MediaSample>* rotated);
