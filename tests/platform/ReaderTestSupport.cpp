@@ -150,15 +150,6 @@ std::string FourStreamsMkv()
                                     " -c:a aac -ac 2 -c:s srt");
 }
 
-std::string SizeChangeTs()
-{
-    const std::string large = testsupport::Fixture(
-        "mpeg2_320x240.ts", "-f lavfi -i testsrc2=size=320x240:rate=25:duration=0.4 -c:v mpeg2video -q:v 3");
-    const std::string small = testsupport::Fixture(
-        "mpeg2_160x120.ts", "-f lavfi -i testsrc2=size=160x120:rate=25:duration=0.4 -c:v mpeg2video -q:v 3");
-    return testsupport::JoinedFixture("mpeg2_size_change.ts", {large, small});
-}
-
 std::shared_ptr<SourceReader> Open(const std::string& path)
 {
     std::shared_ptr<SourceReader> reader;

@@ -3,6 +3,7 @@
 
 #include "platform/media/MediaGuids.h"
 #include "platform/media/SourceReader.h"
+#include "tests/support/TestSupport.h"
 
 #include <cstdint>
 #include <memory>
@@ -29,7 +30,7 @@ std::string Hd720Mp4();        // 1280x720 untagged
 std::string Bt709TaggedMp4();  // 320x240 tagged BT.709
 std::string FullRangeMp4();    // 320x240 full range (yuvj420p)
 std::string FourStreamsMkv();  // AAC, H.264, H.264, subtitles
-std::string SizeChangeTs();    // MPEG-2: 320x240, then 160x120
+using testsupport::SizeChangeTs; // MPEG-2: 320x240, then 160x120
 
 std::shared_ptr<SourceReader> Open(const std::string& path);
 

@@ -136,4 +136,13 @@ std::string ReadFile(const std::string& path)
     return text.str();
 }
 
+std::string SizeChangeTs()
+{
+    const std::string large = Fixture(
+        "mpeg2_320x240.ts", "-f lavfi -i testsrc2=size=320x240:rate=25:duration=0.4 -c:v mpeg2video -q:v 3");
+    const std::string small = Fixture(
+        "mpeg2_160x120.ts", "-f lavfi -i testsrc2=size=160x120:rate=25:duration=0.4 -c:v mpeg2video -q:v 3");
+    return JoinedFixture("mpeg2_size_change.ts", {large, small});
+}
+
 } // namespace testsupport

@@ -23,6 +23,9 @@ std::string BuiltFixture(const std::string& name, const std::function<bool(const
 // (for transport streams whose picture size changes part-way).
 std::string JoinedFixture(const std::string& name, const std::vector<std::string>& parts);
 
+// An MPEG-2 transport stream whose pictures are 320x240, then 160x120.
+std::string SizeChangeTs();
+
 // Runs a shell command; returns its exit status and puts its standard output in `output`.
 int RunCommand(const std::string& command, std::string* output = nullptr);
 

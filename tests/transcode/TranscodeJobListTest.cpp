@@ -120,7 +120,7 @@ TEST_F(TranscodeJobListTest, SavesAddedQuicklyRunOneAfterAnotherInOrder)
 TEST_F(TranscodeJobListTest, FailedSavesAreMarkedAndTheNextStarts)
 {
     const uint32_t missing = Add(outDir_.File("no such movie.mp4"), 1);
-    const uint32_t unturned = Add(jobtest::ShortClip(), 0); // refused at the first frame
+    const uint32_t unturned = Add(testsupport::SizeChangeTs(), 1); // refused half-way
     const uint32_t good = Add(jobtest::ShortClip(), 1);
     ASSERT_TRUE(WaitUntilAllEnded());
     ExpectRunOneAfterAnother({missing, unturned, good});

@@ -125,8 +125,9 @@ TEST_F(TranscodeJobRunnerTest, LosslessTurnOfACodecMp4CannotCarryFailsAtSetUp)
 
 TEST_F(TranscodeJobRunnerTest, FailureWhileRunningReportsFailedThenComplete)
 {
-    // The frame rotator refuses rotation 0, so set-up succeeds and the first frame fails.
-    TranscodeJob job(jobtest::ShortClip(), outDir_.File("turned.mp4"), 0);
+    // Set up for the first picture size; the smaller pictures that follow
+    // are refused by the rotator half-way.
+    TranscodeJob job(testsupport::SizeChangeTs(), outDir_.File("turned.mp4"), 1);
     const auto messages = RunToCompletion(job);
 
     ExpectRisingProgressFromOne(messages);
