@@ -7,6 +7,8 @@
 #include "platform/media/SinkWriter.h"
 #include "platform/media/SourceReader.h"
 #include "transcode/AudioProcessor.h"
+#include "transcode/FrameRotator.h"
+#include "transcode/SaveOrientation.h"
 
 #include <algorithm>
 #include <cmath>
