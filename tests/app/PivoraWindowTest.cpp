@@ -68,7 +68,7 @@ std::string PhoneMovie()
         "window_red_over_blue.mp4",
         "-f lavfi -i color=c=red:size=320x240:rate=25:duration=1,drawbox=x=0:y=120:w=320:h=120:color=blue:t=fill "
         "-c:v libx264 -preset ultrafast -pix_fmt yuv420p");
-    testsupport::DisplayMatrixSpec recipe;
+    testsupport::DisplayMatrixRecipe recipe;
     recipe.clockwiseDegrees = 90;
     return testsupport::DisplayMatrixFixture("window_red_over_blue_90.mp4", stored, recipe);
 }

@@ -472,7 +472,7 @@ TEST_F(VideoPlayerTest, MovieWithADisplayMatrixStartsUprightAndTurnsFromThere)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::to_string(c.degrees) + (c.mirror ? " mirrored" : "") +
                          (drawing == VideoPainter::Drawing::SoftwareOnly ? ", QPainter" : ""));
-            testsupport::DisplayMatrixSpec recipe;
+            testsupport::DisplayMatrixRecipe recipe;
             recipe.clockwiseDegrees = c.degrees;
             recipe.mirror = c.mirror;
             const std::string movie = testsupport::DisplayMatrixFixture(

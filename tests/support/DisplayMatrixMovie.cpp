@@ -52,7 +52,7 @@ bool SetTags(AVDictionary** dictionary, const std::vector<std::pair<std::string,
 }
 
 bool Remux(const std::string& source, const std::string& path, const std::string& name,
-           const DisplayMatrixSpec& recipe)
+           const DisplayMatrixRecipe& recipe)
 {
     AVFormatContext* opened = nullptr;
     if (!Check(avformat_open_input(&opened, source.c_str(), nullptr, nullptr), "avformat_open_input")) {
@@ -123,7 +123,7 @@ bool Remux(const std::string& source, const std::string& path, const std::string
 } // namespace
 
 std::string DisplayMatrixFixture(const std::string& name, const std::string& source,
-                                 const DisplayMatrixSpec& recipe)
+                                 const DisplayMatrixRecipe& recipe)
 {
     if (source.empty()) {
         return {};

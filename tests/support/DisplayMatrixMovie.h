@@ -10,7 +10,7 @@
 
 namespace testsupport {
 
-struct DisplayMatrixSpec {
+struct DisplayMatrixRecipe {
     // The displayed picture is the stored one turned clockwise by this many
     // degrees (ffprobe then reports the negative: -90 for 90).
     int clockwiseDegrees = 0;
@@ -30,6 +30,6 @@ struct DisplayMatrixSpec {
 // The container follows the name's extension (.mov, .mp4). Empty, with a test
 // failure recorded, when it cannot be made.
 std::string DisplayMatrixFixture(const std::string& name, const std::string& source,
-                                 const DisplayMatrixSpec& recipe);
+                                 const DisplayMatrixRecipe& recipe);
 
 } // namespace testsupport

@@ -22,7 +22,7 @@ namespace {
 
 using testsupport::BuiltFixture;
 using testsupport::DisplayMatrixFixture;
-using testsupport::DisplayMatrixSpec;
+using testsupport::DisplayMatrixRecipe;
 using testsupport::Fixture;
 using testsupport::RunCommand;
 using testsupport::ShellQuote;
@@ -76,9 +76,9 @@ std::string HevcSource()
                    "-tag:v hvc1 -c:a aac -shortest");
 }
 
-DisplayMatrixSpec PhoneSpec(bool mirror)
+DisplayMatrixRecipe PhoneSpec(bool mirror)
 {
-    DisplayMatrixSpec recipe;
+    DisplayMatrixRecipe recipe;
     recipe.clockwiseDegrees = 90;
     recipe.mirror = mirror;
     recipe.tags = {{"creation_time", "2023-07-14T18:30:00Z"}, {"location", "+51.5007-000.1246/"}};

@@ -25,7 +25,7 @@ using savetest::ProbeValue;
 using savetest::Psnr;
 using savetest::SaveWhole;
 using testsupport::DisplayMatrixFixture;
-using testsupport::DisplayMatrixSpec;
+using testsupport::DisplayMatrixRecipe;
 using testsupport::Fixture;
 using testsupport::RunCommand;
 using testsupport::ShellQuote;
@@ -59,7 +59,7 @@ const std::vector<std::pair<std::string, std::string>> kPhoneVideoTags = {
 
 std::string PhoneFixture(int degrees, bool mirror)
 {
-    DisplayMatrixSpec recipe;
+    DisplayMatrixRecipe recipe;
     recipe.clockwiseDegrees = degrees;
     recipe.mirror = mirror;
     recipe.tags = kPhoneTags;
