@@ -77,11 +77,12 @@ std::string RampAudioMovie(int seconds)
                                 ":s=48000:n=1500:d=" + length + "\" -c:a pcm_s16le");
 }
 
+// Long enough that a slow (sanitized, loaded) run never reaches its end mid-check.
 std::string QuadrantMovie()
 {
     return testsupport::Fixture(
-        "preview_quadrants.mp4",
-        "-f lavfi -i \"color=c=black:size=320x240:rate=25:duration=1,format=rgb24,"
+        "preview_quadrants_10s.mp4",
+        "-f lavfi -i \"color=c=black:size=320x240:rate=25:duration=10,format=rgb24,"
         "geq=r='if(lt(Y,120),if(lt(X,160),255,0),if(lt(X,160),0,255))'"
         ":g='if(lt(Y,120),if(lt(X,160),0,255),if(lt(X,160),0,255))'"
         ":b='if(lt(Y,120),0,255)'\" -c:v libx264 -preset ultrafast -pix_fmt yuv420p");

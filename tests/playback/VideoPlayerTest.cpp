@@ -476,7 +476,7 @@ TEST_F(VideoPlayerTest, MovieWithADisplayMatrixStartsUprightAndTurnsFromThere)
             recipe.clockwiseDegrees = c.degrees;
             recipe.mirror = c.mirror;
             const std::string movie = testsupport::DisplayMatrixFixture(
-                "preview_quadrants_" + std::to_string(c.degrees) + (c.mirror ? "_mirror" : "") + ".mp4",
+                "preview_quadrants_10s_" + std::to_string(c.degrees) + (c.mirror ? "_mirror" : "") + ".mp4",
                 QuadrantMovie(), recipe);
             ASSERT_EQ(player->Open(movie), S_OK);
             ASSERT_TRUE(PumpUntil(
@@ -492,7 +492,11 @@ TEST_F(VideoPlayerTest, MovieWithADisplayMatrixStartsUprightAndTurnsFromThere)
             EXPECT_TRUE(near(green, Qt::green)) << green.name().toStdString();
 
             player->RotateClockwise();
-            ASSERT_TRUE(PumpUntil([&] { return player->GetPainter().GetPendingTurn() == 0; }));
+            // Settled: loaded (not in an end-of-movie reload), a picture on show, the turn done.
+            ASSERT_TRUE(PumpUntil([&] {
+                return player->IsLoaded() && player->GetClock() != nullptr &&
+                       player->GetPainter().GetCurrentFrame() != nullptr && player->GetPainter().GetPendingTurn() == 0;
+            }));
             EXPECT_EQ(player->GetRotation(), 1);
             EXPECT_EQ(player->GetPainter().GetAngle(), c.angle + 90);
         }
