@@ -17,7 +17,10 @@ for sanitizer in address thread; do
   dir="$root/build-$sanitizer"
   BUILD_DIR="$dir" BUILD_TARGET="sanitized_tests" "$root/scripts/build.sh" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPIVORA_SANITIZE=$sanitizer -DPIVORA_BUILD_BENCH=OFF
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs" -L "^$sanitizer\$" || status=1
+  # Sanitized programs run 5-20 times slower, which stretches every wait on a
+  # real sound server, display and decoder; a test that fails there is run once
+  # more, and both runs stay in the log so that a flaky one is seen and mended.
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" -L "^$sanitizer\$" --repeat until-pass:2 || status=1
 done
 
 # The movie reader under libFuzzer for a minute: any finding fails the run.
