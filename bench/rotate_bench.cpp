@@ -84,8 +84,8 @@ void BM_RotateI420_1080p(benchmark::State& state)
     const auto lumaBytes = size_t {kWidth} * kHeight;
     const I420Planes in {source.get(), source.get() + lumaBytes, source.get() + lumaBytes * 5 / 4,
                          kWidth, kWidth / 2};
-    // Output rows 64-byte aligned, as the save lays them out.
-    const int32_t outputStride = static_cast<int32_t>((rotation % 2 == 0 ? kWidth : kHeight) + 63) / 64 * 64;
+    // Output rows 128-byte aligned, as the save lays them out.
+    const int32_t outputStride = static_cast<int32_t>((rotation % 2 == 0 ? kWidth : kHeight) + 127) / 128 * 128;
     const size_t outputLuma = size_t(outputStride) * (rotation % 2 == 0 ? kHeight : kWidth);
     const Frame destination = MakeFrame(outputLuma * 3 / 2);
     const I420OutputPlanes out {destination.get(), destination.get() + outputLuma,

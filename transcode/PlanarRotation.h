@@ -13,6 +13,15 @@
 void RotatePlane(int rotation, const uint8_t* source, int32_t sourceStride, uint32_t width,
                  uint32_t height, uint8_t* destination, int32_t destinationStride);
 
+// The register widths RotatePlane chooses between for the quarter turns (it
+// takes the widest the processor has), selectable so each can be checked on
+// its own. Every one gives the same bytes; one the processor lacks falls back
+// to SSE2.
+enum class PlaneKernel { Sse2, Avx2, Avx512 };
+bool PlaneKernelAvailable(PlaneKernel kernel);
+void RotatePlane(PlaneKernel kernel, int rotation, const uint8_t* source, int32_t sourceStride,
+                 uint32_t width, uint32_t height, uint8_t* destination, int32_t destinationStride);
+
 // One 8-bit 4:2:0 picture as three planes; the chroma planes have half the
 // width and height, rounded up.
 struct I420Planes {

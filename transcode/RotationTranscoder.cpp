@@ -353,7 +353,9 @@ HRESULT RotationTranscoder::Impl::CreateWriterInputVideoType(std::shared_ptr<Med
     GUARD_HR(MFSetAttributeRatio(*created, MF_MT_FRAME_RATE, frameRateNumerator, frameRateDenominator));
     GUARD_HR(MFSetAttributeRatio(*created, MF_MT_PIXEL_ASPECT_RATIO, pixelAspectNumerator,
                                  pixelAspectDenominator));
-    constexpr uint32_t kRowAlignment = 64;
+    // 128-byte luma rows keep the half-width chroma rows on whole cache
+    // lines too, which the rotator writes a line at a time.
+    constexpr uint32_t kRowAlignment = 128;
     const uint32_t stride = (width + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
     GUARD_HR(created->SetUINT32(MF_MT_DEFAULT_STRIDE, stride));
     // The pictures keep the colour they were decoded in; the copy is tagged with it.

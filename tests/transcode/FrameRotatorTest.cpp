@@ -1,6 +1,7 @@
 #include "platform/media/ScopedBufferLock.h"
 #include "platform/media/VideoArea.h"
 #include "transcode/FrameRotator.h"
+#include "transcode/PlanarRotation.h"
 
 #include <gtest/gtest.h>
 
@@ -439,3 +440,53 @@ TEST(FrameRotator, i420_turnsEveryPlaneExactlyAtEverySize)
 }
 
 } // namespace
+
+// Each register width turns a plane exactly, across the seams between its
+// wide blocks, the 16-row blocks and the byte-wise edge: heights and widths
+// on both sides of multiples of 16, 32 and 64, read downwards and upwards.
+TEST(PlanarRotation, everyKernel_turnsPlanesExactly)
+{
+    const std::pair<uint32_t, uint32_t> sizes[] = {{15, 17}, {64, 64}, {100, 47}, {130, 66},
+                                                   {360, 540}, {541, 359}, {97, 200}};
+    for (const PlaneKernel kernel : {PlaneKernel::Sse2, PlaneKernel::Avx2, PlaneKernel::Avx512}) {
+        if (!PlaneKernelAvailable(kernel)) {
+            continue;
+        }
+        for (const auto& [w, h] : sizes) {
+            const uint32_t stride = w + 3;
+            std::vector<uint8_t> source(size_t {stride} * h);
+            for (uint32_t y = 0; y < h; ++y) {
+                for (uint32_t x = 0; x < w; ++x) {
+                    source[size_t {y} * stride + x] = PlaneValue(0, x, y);
+                }
+            }
+            for (const bool flipped : {false, true}) {
+                const uint8_t* top = flipped ? source.data() + size_t {stride} * (h - 1) : source.data();
+                const int32_t sourceStride = flipped ? -static_cast<int32_t>(stride) : static_cast<int32_t>(stride);
+                for (const int rotation : {1, 3}) {
+                    SCOPED_TRACE(testing::Message() << "kernel " << static_cast<int>(kernel) << " " << w << "x"
+                                                    << h << " rotation " << rotation << " flipped " << flipped);
+                    const uint32_t outStride = h + 5;
+                    std::vector<uint8_t> output(size_t {outStride} * w, 0xEE);
+                    RotatePlane(kernel, rotation, top, sourceStride, w, h, output.data(),
+                                static_cast<int32_t>(outStride));
+                    size_t mismatches = 0;
+                    for (uint32_t y = 0; y < w; ++y) {
+                        for (uint32_t x = 0; x < outStride; ++x) {
+                            // Output (x, y) of the clockwise turn is the upright
+                            // picture's (y, h - 1 - x); counter-clockwise (w - 1 - y, x).
+                            const uint32_t i = rotation == 1 ? y : w - 1 - y;
+                            uint32_t j = rotation == 1 ? h - 1 - x : x;
+                            j = flipped ? h - 1 - j : j;
+                            const uint8_t expected = x < h ? PlaneValue(0, i, j) : 0xEE;
+                            if (output[size_t {y} * outStride + x] != expected && ++mismatches <= 3) {
+                                ADD_FAILURE() << "output (" << x << ", " << y << ")";
+                            }
+                        }
+                    }
+                    EXPECT_EQ(0u, mismatches);
+                }
+            }
+        }
+    }
+}
