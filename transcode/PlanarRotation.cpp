@@ -249,18 +249,34 @@ PlaneKernel WidestKernel()
 void Transpose(const Transposer& widest, const uint8_t* in, ptrdiff_t inStride, uint32_t columns,
                uint32_t rows, uint8_t* out, ptrdiff_t outStride)
 {
+    if (rows < kBlock || columns < kBlock) {
+        for (uint32_t c = 0; c < columns; ++c) {
+            for (uint32_t r = 0; r < rows; ++r) {
+                At(out, outStride, c)[r] = At(in, inStride, r)[c];
+            }
+        }
+        return;
+    }
     const uint32_t blockColumns = columns / kBlock * kBlock;
     const uint32_t wideRows = rows / widest.blockRows * widest.blockRows;
     const uint32_t blockRows = rows / kBlock * kBlock;
     widest.kernel(in, inStride, blockColumns, wideRows, out, outStride);
     // Rows the widest blocks leave, in 16-row blocks.
-    Transpose16(At(in, inStride, wideRows), inStride, blockColumns, blockRows - wideRows,
-                    out + wideRows, outStride);
-    // Then byte by byte: the right columns of the block rows, and the bottom rows whole.
-    for (uint32_t c = 0; c < columns; ++c) {
-        uint8_t* row = At(out, outStride, c);
-        for (uint32_t r = c < blockColumns ? blockRows : 0; r < rows; ++r) {
-            row[r] = At(in, inStride, r)[c];
+    Transpose16(At(in, inStride, wideRows), inStride, blockColumns, blockRows - wideRows, out + wideRows,
+                outStride);
+    // A last partial block row or column is done as the whole block that ends
+    // at the edge: it writes some bytes again, with the same values, which is
+    // far cheaper than moving the edge byte by byte.
+    const uint32_t lastRows = rows - kBlock;
+    const uint32_t lastColumns = columns - kBlock;
+    if (blockRows < rows) {
+        Transpose16(At(in, inStride, lastRows), inStride, blockColumns, kBlock, out + lastRows, outStride);
+    }
+    if (blockColumns < columns) {
+        Transpose16(in + lastColumns, inStride, kBlock, blockRows, At(out, outStride, lastColumns), outStride);
+        if (blockRows < rows) {
+            Transpose16(At(in, inStride, lastRows) + lastColumns, inStride, kBlock, kBlock,
+                        At(out, outStride, lastColumns) + lastRows, outStride);
         }
     }
 }
