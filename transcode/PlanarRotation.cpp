@@ -204,19 +204,19 @@ __attribute__((always_inline)) inline void TransposeStrips(const uint8_t* in, pt
 }
 
 PIVORA_AVX512 void Transpose64(const uint8_t* in, ptrdiff_t inStride, uint32_t columns, uint32_t rows,
-                                   uint8_t* out, ptrdiff_t outStride)
+                               uint8_t* out, ptrdiff_t outStride)
 {
     TransposeStrips<64, Block64>(in, inStride, columns, rows, out, outStride);
 }
 
 PIVORA_AVX2 void Transpose32(const uint8_t* in, ptrdiff_t inStride, uint32_t columns, uint32_t rows,
-                               uint8_t* out, ptrdiff_t outStride)
+                             uint8_t* out, ptrdiff_t outStride)
 {
     TransposeStrips<32, Block32>(in, inStride, columns, rows, out, outStride);
 }
 
 void Transpose16(const uint8_t* in, ptrdiff_t inStride, uint32_t columns, uint32_t rows, uint8_t* out,
-                     ptrdiff_t outStride)
+                 ptrdiff_t outStride)
 {
     TransposeStrips<16, Block16>(in, inStride, columns, rows, out, outStride);
 }
