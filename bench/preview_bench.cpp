@@ -1,12 +1,12 @@
 // Plays a movie through the preview (player, decoder, clock, GL painter) in a
 // window for a while and reports how well the picture kept to the clock:
 //   preview_bench INPUT SECONDS
-// Last line: shown=N dropped=M offset_med_ms=X offset_p95_ms=Y repaint_med_ms=Z cpu_s=C
+// Last line: shown=N dropped=M offset_med_ms=X offset_p95_ms=Y repaint_med_ms=Z repaint_max_ms=W cpu_s=C
 //            stall_max_ms=S end_offset_ms=E
 //   shown      frames that were drawn
 //   dropped    frames popped from the decoder but never drawn (overtaken before a repaint)
 //   offset     clock time minus the drawn frame's time stamp, at every repaint that drew
-//   repaint    window-thread time per repaint
+//   repaint    window-thread time per repaint (median and longest)
 //   cpu_s      user + system CPU seconds of the whole process
 //   stall_max  the longest gap between two ticks of a 16 ms timer on the window thread
 //              during playback; stall_at_s says when it ended (seconds after playing began)
@@ -167,10 +167,11 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "cannot play %s\n", input.c_str());
             result = 1;
         } else {
-            std::printf("shown=%ld dropped=%ld offset_med_ms=%.1f offset_p95_ms=%.1f repaint_med_ms=%.2f cpu_s=%.2f "
-                        "stall_max_ms=%.1f stall_at_s=%.2f end_offset_ms=%.1f\n",
+            std::printf("shown=%ld dropped=%ld offset_med_ms=%.1f offset_p95_ms=%.1f repaint_med_ms=%.2f "
+                        "repaint_max_ms=%.2f cpu_s=%.2f stall_max_ms=%.1f stall_at_s=%.2f end_offset_ms=%.1f\n",
                         shown, taken - shown, Percentile(offsetsMs, 0.5), Percentile(offsetsMs, 0.95),
-                        Percentile(repaintMs, 0.5), ProcessCpuSeconds(), stallMaxMs, stallAtS, endOffsetMs);
+                        Percentile(repaintMs, 0.5), Percentile(repaintMs, 1.0), ProcessCpuSeconds(), stallMaxMs,
+                        stallAtS, endOffsetMs);
         }
     }
     window.Destroy();

@@ -4,6 +4,9 @@
 #include "platform/media/MediaUtils.h"
 #include "platform/media/ScopedBufferLock.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <utility>
 #include <vector>
 
@@ -123,6 +126,13 @@ std::unique_ptr<DecodedSample> VideoDecoder::PopVideoFrame()
     return frame;
 }
 
+void VideoDecoder::SetViewSize(uint32_t width, uint32_t height)
+{
+    std::lock_guard lock(mutex);
+    viewWidth = width;
+    viewHeight = height;
+}
+
 void VideoDecoder::StopAudio()
 {
     {
@@ -165,6 +175,10 @@ bool VideoDecoder::IsIdle()
 void VideoDecoder::DecodeThreadMain(VideoDecoder* decoder)
 {
     LogMessage("VideoDecoder decode thread started\n");
+    // Before the reader exists: the codec's threads inherit the niceness.
+    if (setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kDecodeNiceness) != 0) {
+        LogMessage("VideoDecoder: the decode thread keeps its priority (errno %d)\n", errno);
+    }
     // A read interrupted by Shutdown fails; that is the shutdown, not a failure.
     const auto failedUnasked = [decoder] {
         std::lock_guard lock(decoder->mutex);
@@ -335,14 +349,31 @@ HRESULT VideoDecoder::ReadSample(bool audio)
     decoded->sample = std::move(sample);
     decoded->timestamp = timestamp;
     decoded->streamFlags = streamFlags;
+    if (!audio) {
+        uint32_t width = 0;
+        uint32_t height = 0;
+        {
+            std::lock_guard lock(mutex);
+            if (changedType != nullptr) {
+                videoType = std::move(changedType);
+            }
+            decoded->mediaType = videoType;
+            width = viewWidth;
+            height = viewHeight;
+        }
+        const bool nv12Wanted =
+            displayAdapter != nullptr && displayAdapter->CanConvertFormat(MakeFourCC('N', 'V', '1', '2'));
+        const HRESULT hr = frameScaler.Prepare(decoded.get(), width, height, nv12Wanted);
+        if (FAILED(hr)) {
+            // The frame as decoded still shows, only at more cost to the window thread.
+            LOG_HR_FAILED(hr);
+        }
+    }
     {
         std::lock_guard lock(mutex);
-        std::shared_ptr<MediaType>& type = audio ? audioType : videoType;
-        if (changedType != nullptr) {
-            type = std::move(changedType);
-        }
-        decoded->mediaType = type;
         if (audio) {
+            // A changed sound format was taken in above: the output keeps the opening one.
+            decoded->mediaType = audioType;
             audioQueue.push_back(std::move(decoded));
             bufferedAudioDuration += sampleDuration;
             audioReadEnd = timestamp + sampleDuration;

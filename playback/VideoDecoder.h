@@ -24,6 +24,7 @@
 #include "platform/media/SourceReader.h"
 #include "platform/window/EventSource.h"
 #include "playback/AudioSampleSource.h"
+#include "playback/PreviewFrameScaler.h"
 #include "ui/DecodedSample.h"
 #include "ui/DisplayAdapter.h"
 #include "ui/VideoFrameSource.h"
@@ -50,6 +51,10 @@ public:
     // the sound output's latency), and never more than kMaxQueuedVideoFramesWithSound.
     static constexpr int64_t kVideoReadAheadWithSound100ns = 400 * kTicksPerMillisecond;
     static constexpr size_t kMaxQueuedVideoFramesWithSound = 16;
+    // The decode thread and the codec's threads it starts run this much nicer
+    // than the window thread: when the machine is short of time the window
+    // keeps answering and the picture waits, instead of the other way round.
+    static constexpr int kDecodeNiceness = 5;
 
     // `displayAdapter` may be null: frames then always arrive as RGB32.
     VideoDecoder(std::string path, std::shared_ptr<DisplayAdapter> displayAdapter);
@@ -74,6 +79,8 @@ public:
     // Only the one consumer that pops may peek.
     const DecodedSample* PeekVideoFrame() override;
     std::unique_ptr<DecodedSample> PopVideoFrame() override;
+    // Frames decoded from now on that are much larger than this come smaller.
+    void SetViewSize(uint32_t width, uint32_t height) override;
     // The sound will not be played (no output for it): the decode thread stops
     // reading it and drops what is queued, so that nothing piles up.
     void StopAudio();
@@ -120,6 +127,9 @@ private:
     // Converts sound of a changed format; null while the format is the opening one.
     std::unique_ptr<Resampler> resampler;       // decode thread only
     std::shared_ptr<MediaType> resamplerInput;  // decode thread only
+    PreviewFrameScaler frameScaler;             // decode thread only
+    uint32_t viewWidth = 0;                     // guarded by mutex
+    uint32_t viewHeight = 0;                    // guarded by mutex
     std::shared_ptr<SourceReader> interruptible; // guarded by mutex: `reader`, for Shutdown to interrupt
     int32_t audioStreamIndex = -1;              // decode thread only
     int32_t videoStreamIndex = -1;              // decode thread only

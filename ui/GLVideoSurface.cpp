@@ -120,6 +120,7 @@ void GLVideoSurface::initializeGL()
     vertexBuffer.setUsagePattern(QOpenGLBuffer::StreamDraw);
 
     glReady = true;
+    warmedUp = false;
     const QSurfaceFormat format = context()->format();
     const bool hasTextureRg = format.majorVersion() >= 3 || context()->hasExtension("GL_ARB_texture_rg");
     displayAdapter->SetNv12Ready(hasTextureRg);
@@ -161,16 +162,21 @@ void GLVideoSurface::paintGL()
 {
     const auto started = std::chrono::steady_clock::now();
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    if (glReady && !warmedUp) {
+        // Into the widget's own framebuffer: the code compiled is the one the frames use.
+        warmedUp = true;
+        WarmUp();
+    }
     glClear(GL_COLOR_BUFFER_BIT);
     const DecodedSample* frame = painter->GetCurrentFrame();
     if (!glReady || frame == nullptr || frame->mediaType == nullptr) {
         return;
     }
-    if (textureType != frame->mediaType) {
+    if (textureType != frame->LayoutType()) {
         ReleaseTextures();
         if (FAILED(MakeTextures(*frame))) {
             // Not again for this type: the frame stays black instead of failing at every paint.
-            textureType = frame->mediaType;
+            textureType = frame->LayoutType();
             return;
         }
     }
@@ -183,7 +189,7 @@ void GLVideoSurface::paintGL()
         }
         uploadedSerial = painter->GetFrameSerial();
     }
-    if (SUCCEEDED(DrawQuad())) {
+    if (SUCCEEDED(DrawQuad(painter->GetDestRect(), painter->GetAngle(), painter->IsMirrored()))) {
         painter->OnFrameDrawn(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
     }
@@ -191,7 +197,7 @@ void GLVideoSurface::paintGL()
 
 HRESULT GLVideoSurface::MakeTextures(const DecodedSample& frame)
 {
-    const std::shared_ptr<MediaType> type = frame.mediaType;
+    const std::shared_ptr<MediaType> type = frame.LayoutType();
     textureType = type;
     GUARD_HR(MFGetAttributeSize(*type, MF_MT_FRAME_SIZE, &frameWidth, &frameHeight));
     GUARD_HR(ReadDefaultStride(type.get(), &defaultStride));
@@ -201,8 +207,19 @@ HRESULT GLVideoSurface::MakeTextures(const DecodedSample& frame)
     GUARD_CONDITION(frameFourCC == kFourCCRGB32 || frameFourCC == kFourCCNV12, E_FAIL);
     GUARD_CONDITION(frameWidth > 0 && frameHeight > 0, E_FAIL);
 
-    const auto width = static_cast<GLsizei>(frameWidth);
-    const auto height = static_cast<GLsizei>(frameHeight);
+    AllocateTextures(static_cast<GLsizei>(frameWidth), static_cast<GLsizei>(frameHeight));
+    if (frameFourCC == kFourCCNV12) {
+        // The colour is the picture's own, read at its own height, even when it was made smaller.
+        uint32_t pictureWidth = 0;
+        uint32_t pictureHeight = 0;
+        GUARD_HR(MFGetAttributeSize(*frame.mediaType, MF_MT_FRAME_SIZE, &pictureWidth, &pictureHeight));
+        YuvToRgb(ColourOf(*frame.mediaType, pictureHeight), yuvToRgb, yuvOffset);
+    }
+    return S_OK;
+}
+
+void GLVideoSurface::AllocateTextures(GLsizei width, GLsizei height)
+{
     glGenTextures(frameFourCC == kFourCCNV12 ? 2 : 1, textures);
     const auto makeTexture = [this](GLuint texture, GLint internalFormat, GLsizei w, GLsizei h, GLenum format) {
         glBindTexture(GL_TEXTURE_2D, texture);
@@ -215,12 +232,26 @@ HRESULT GLVideoSurface::MakeTextures(const DecodedSample& frame)
     if (frameFourCC == kFourCCNV12) {
         makeTexture(textures[0], GL_R8, width, height, GL_RED);
         makeTexture(textures[1], GL_RG8, (width + 1) / 2, (height + 1) / 2, GL_RG);
-        YuvToRgb(ColourOf(*type, frameHeight), yuvToRgb, yuvOffset);
     } else {
         makeTexture(textures[0], GL_RGBA8, width, height, GL_BGRA);
     }
     glBindTexture(GL_TEXTURE_2D, 0);
-    return S_OK;
+}
+
+void GLVideoSurface::WarmUp()
+{
+    // A software rasteriser compiles a shader's code the first time it draws
+    // with it. Drawing each kind once at the first paint, before any movie
+    // plays, keeps that pause out of playback. Not a power of two, as frame sizes mostly are not.
+    constexpr GLsizei kSize = 6;
+    for (uint32_t fourcc : {kFourCCNV12, kFourCCRGB32}) {
+        frameFourCC = fourcc;
+        AllocateTextures(kSize, kSize);
+        DrawQuad(RECT {0, 0, kSize, kSize}, 0, false);
+        glDeleteTextures(2, textures);
+        textures[0] = textures[1] = 0;
+    }
+    frameFourCC = 0;
 }
 
 HRESULT GLVideoSurface::Upload(const DecodedSample& frame)
@@ -277,13 +308,13 @@ HRESULT GLVideoSurface::Upload(const DecodedSample& frame)
     return hr;
 }
 
-HRESULT GLVideoSurface::DrawQuad()
+HRESULT GLVideoSurface::DrawQuad(const RECT& rect, int32_t angle, bool mirrored)
 {
     QuadVertex vertices[6];
     const auto viewWidth = static_cast<float>(width());
     const auto viewHeight = static_cast<float>(height());
-    VideoPainter::BuildQuad(painter->GetDestRect(), painter->GetAngle(), viewWidth, viewHeight, vertices);
-    if (painter->IsMirrored()) {
+    VideoPainter::BuildQuad(rect, angle, viewWidth, viewHeight, vertices);
+    if (mirrored) {
         for (QuadVertex& vertex : vertices) {
             vertex.u = 1.0f - vertex.u;
         }

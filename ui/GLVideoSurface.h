@@ -10,6 +10,7 @@
 // uploaded again there.
 
 #include "platform/media/AVUtils.h"
+#include "platform/window/WindowMessage.h"
 #include "ui/DecodedSample.h"
 
 #include <QMetaObject>
@@ -44,7 +45,10 @@ protected:
 private:
     HRESULT MakeTextures(const DecodedSample& frame);
     HRESULT Upload(const DecodedSample& frame);
-    HRESULT DrawQuad();
+    // Textures for frameFourCC pictures of width × height, in `textures`.
+    void AllocateTextures(GLsizei width, GLsizei height);
+    void WarmUp();
+    HRESULT DrawQuad(const RECT& rect, int32_t angle, bool mirrored);
     void ReleaseGL();
     void ReleaseTextures();
 
@@ -52,6 +56,7 @@ private:
     const std::shared_ptr<GLDisplayAdapter> displayAdapter;
     QMetaObject::Connection contextEnding;
     bool glReady = false;
+    bool warmedUp = false; // both programs have drawn once in this context
     std::unique_ptr<QOpenGLShaderProgram> rgbProgram;
     std::unique_ptr<QOpenGLShaderProgram> nv12Program;
     QOpenGLBuffer vertexBuffer {QOpenGLBuffer::VertexBuffer};

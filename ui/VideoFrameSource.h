@@ -6,6 +6,7 @@
 
 #include "ui/DecodedSample.h"
 
+#include <cstdint>
 #include <memory>
 
 class VideoFrameSource {
@@ -15,6 +16,9 @@ public:
     virtual const DecodedSample* PeekVideoFrame() = 0;
     // The oldest queued frame, or null when none.
     virtual std::unique_ptr<DecodedSample> PopVideoFrame() = 0;
+    // The largest size the picture is drawn at, in device pixels (0 × 0: not
+    // known). A source may deliver pictures made smaller towards it.
+    virtual void SetViewSize(uint32_t /*width*/, uint32_t /*height*/) {}
 
 protected:
     ~VideoFrameSource() = default;

@@ -14,6 +14,7 @@
 #include <QOpenGLContext>
 #include <QPainter>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -112,6 +113,7 @@ HRESULT VideoPainter::Reset(VideoFrameSource* newFrames, PresentationClock* newC
     frames = newFrames;
     clock = newClock;
     if (frames != nullptr) {
+        TellViewSize();
         repaintTimer.start(kRepaintIntervalMs);
         // The first frame shows at once, not a tick later.
         OnRepaintTick();
@@ -120,6 +122,16 @@ HRESULT VideoPainter::Reset(VideoFrameSource* newFrames, PresentationClock* newC
     }
     RequestRepaint();
     return S_OK;
+}
+
+void VideoPainter::TellViewSize()
+{
+    // The picture is drawn at most this large (in the letterbox within the margins), at any turn.
+    const double ratio = devicePixelRatioF();
+    const double width = windowWidth - 2.0 * ToPixelsX(kMarginUnits);
+    const double height = windowHeight - 2.0 * ToPixelsY(kMarginUnits);
+    frames->SetViewSize(static_cast<uint32_t>(std::max(0.0, std::ceil(width * ratio))),
+                        static_cast<uint32_t>(std::max(0.0, std::ceil(height * ratio))));
 }
 
 void VideoPainter::AddPendingTurn(int32_t degrees)
@@ -335,7 +347,7 @@ void VideoPainter::paintEvent(QPaintEvent*)
 
 void VideoPainter::DrawSoftware(QPainter& painter)
 {
-    const MediaType* type = currentFrame->mediaType.get();
+    const MediaType* type = currentFrame->LayoutType().get();
     GUID subtype {};
     uint32_t width = 0;
     uint32_t height = 0;

@@ -122,6 +122,8 @@ private:
     // The 16 ms tick: takes due frames, steps the turn, repaints on a change.
     void OnRepaintTick();
     void RequestRepaint();
+    // Tells the frame source the largest size the picture is drawn at.
+    void TellViewSize();
     void DrawSoftware(QPainter& painter);
 
     QWidget* const parentWindow;

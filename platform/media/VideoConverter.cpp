@@ -77,21 +77,22 @@ VideoConverter::VideoConverter(const VideoOutputFormat& format, Allocator alloca
 {
 }
 
-HRESULT VideoConverter::PrepareScaler(const AVFrame& frame, int width, int height,
-                                      const YuvColour& colour)
+HRESULT VideoConverter::PrepareScaler(const AVFrame& frame, int width, int height, int outWidth,
+                                      int outHeight, const YuvColour& colour)
 {
     const auto sourceFormat = static_cast<AVPixelFormat>(frame.format);
-    if (sws_ && swsWidth_ == width && swsHeight_ == height && swsFormat_ == sourceFormat &&
-        SameColour(swsColour_, colour)) {
+    if (sws_ && swsWidth_ == width && swsHeight_ == height && swsOutWidth_ == outWidth &&
+        swsOutHeight_ == outHeight && swsFormat_ == sourceFormat && SameColour(swsColour_, colour)) {
         return S_OK;
     }
     const AVPixelFormat target = TargetFormat(format_.subtype);
     // Same size in and out: the flags only pick the conversion's rounding,
     // and bicubic matches what the ffmpeg tool uses. An RGB picture made
     // 4:2:0 has its chroma averaged over each 2 × 2 block instead, as the
-    // writer's own RGB converters do.
-    const int flags = target == AV_PIX_FMT_YUV420P && IsRgb(sourceFormat) ? SWS_AREA : SWS_BICUBIC;
-    sws_.reset(sws_getContext(width, height, sourceFormat, width, height, target, flags, nullptr,
+    // writer's own RGB converters do; so is a picture made smaller.
+    const bool shrinks = outWidth != width || outHeight != height;
+    const int flags = shrinks || (target == AV_PIX_FMT_YUV420P && IsRgb(sourceFormat)) ? SWS_AREA : SWS_BICUBIC;
+    sws_.reset(sws_getContext(width, height, sourceFormat, outWidth, outHeight, target, flags, nullptr,
                               nullptr, nullptr));
     if (!sws_) {
         LogMessage("Cannot convert pictures from %s\n", av_get_pix_fmt_name(sourceFormat));
@@ -110,6 +111,8 @@ HRESULT VideoConverter::PrepareScaler(const AVFrame& frame, int width, int heigh
     }
     swsWidth_ = width;
     swsHeight_ = height;
+    swsOutWidth_ = outWidth;
+    swsOutHeight_ = outHeight;
     swsFormat_ = sourceFormat;
     swsColour_ = colour;
     return S_OK;
@@ -118,8 +121,16 @@ HRESULT VideoConverter::PrepareScaler(const AVFrame& frame, int width, int heigh
 HRESULT VideoConverter::Convert(const AVFrame& frame, std::shared_ptr<MediaBuffer>* buffer, bool* changed)
 {
     GUARD_CONDITION(frame.width > 0 && frame.height > 0, E_UNEXPECTED);
+    return ConvertScaled(frame, static_cast<uint32_t>(frame.width), static_cast<uint32_t>(frame.height), buffer,
+                         changed);
+}
+
+HRESULT VideoConverter::ConvertScaled(const AVFrame& frame, uint32_t width, uint32_t height,
+                                      std::shared_ptr<MediaBuffer>* buffer, bool* changed)
+{
+    GUARD_CONDITION(frame.width > 0 && frame.height > 0 && width > 0 && height > 0, E_UNEXPECTED);
     if (!HdrToneMapper::Needed(frame)) {
-        return ConvertPicture(frame, buffer, changed);
+        return ConvertPicture(frame, width, height, buffer, changed);
     }
     if (!toneMapper_) {
         toneMapper_ = std::make_unique<HdrToneMapper>();
@@ -127,17 +138,16 @@ HRESULT VideoConverter::Convert(const AVFrame& frame, std::shared_ptr<MediaBuffe
         GUARD_CONDITION(toneMapped_ != nullptr, E_OUTOFMEMORY);
     }
     GUARD_HR(toneMapper_->Map(frame, toneMapped_.get()));
-    const HRESULT hr = ConvertPicture(*toneMapped_, buffer, changed);
+    const HRESULT hr = ConvertPicture(*toneMapped_, width, height, buffer, changed);
     av_frame_unref(toneMapped_.get());
     return hr;
 }
 
-HRESULT VideoConverter::ConvertPicture(const AVFrame& frame, std::shared_ptr<MediaBuffer>* buffer,
-                                       bool* changed)
+HRESULT VideoConverter::ConvertPicture(const AVFrame& frame, uint32_t width, uint32_t height,
+                                       std::shared_ptr<MediaBuffer>* buffer, bool* changed)
 {
     const YuvColour colour = ChooseYuvColour(frame);
-    const auto width = static_cast<uint32_t>(frame.width);
-    const auto height = static_cast<uint32_t>(frame.height);
+    const bool scaled = width != static_cast<uint32_t>(frame.width) || height != static_cast<uint32_t>(frame.height);
     *changed = width != format_.width || height != format_.height || !SameColour(colour, format_.colour);
     VideoOutputFormat next = format_;
     next.width = width;
@@ -175,7 +185,12 @@ HRESULT VideoConverter::ConvertPicture(const AVFrame& frame, std::shared_ptr<Med
         rows = Nv12Rows(height);
     }
     const AVPixelFormat target = TargetFormat(format_.subtype);
-    if (SameLayout(static_cast<AVPixelFormat>(frame.format), target)) {
+    if (scaled) {
+        GUARD_HR(PrepareScaler(frame, frame.width, frame.height, static_cast<int>(width), static_cast<int>(height),
+                               colour));
+        GUARD_HR(AVCheck(sws_scale(sws_.get(), frame.data, frame.linesize, 0, frame.height, planes, strides),
+                         "sws_scale"));
+    } else if (SameLayout(static_cast<AVPixelFormat>(frame.format), target)) {
         // Already in the output format: a copy is exact, and swscale's own
         // copy of NV12 leaves chroma rows unwritten.
         av_image_copy(planes, strides, const_cast<const uint8_t**>(frame.data), frame.linesize, target,
@@ -187,12 +202,12 @@ HRESULT VideoConverter::ConvertPicture(const AVFrame& frame, std::shared_ptr<Med
         // converted on its own and the odd edge repeats its neighbour.
         const int evenWidth = frame.width / 2 * 2;
         const int evenHeight = frame.height / 2 * 2;
-        GUARD_HR(PrepareScaler(frame, evenWidth, evenHeight, colour));
+        GUARD_HR(PrepareScaler(frame, evenWidth, evenHeight, evenWidth, evenHeight, colour));
         GUARD_HR(AVCheck(sws_scale(sws_.get(), frame.data, frame.linesize, 0, evenHeight, planes, strides),
                          "sws_scale"));
         RepeatOddEdges(planes, strides, frame.width, frame.height);
     } else {
-        GUARD_HR(PrepareScaler(frame, frame.width, frame.height, colour));
+        GUARD_HR(PrepareScaler(frame, frame.width, frame.height, frame.width, frame.height, colour));
         GUARD_HR(AVCheck(sws_scale(sws_.get(), frame.data, frame.linesize, 0, frame.height, planes, strides),
                          "sws_scale"));
     }

@@ -27,11 +27,17 @@ public:
     // Converts one picture into a new 2-D buffer. *changed tells that its
     // size or colour differs from Format() before the call.
     HRESULT Convert(const AVFrame& frame, std::shared_ptr<MediaBuffer>* buffer, bool* changed);
+    // The same, scaled to width × height (averaging: meant for shrinking).
+    HRESULT ConvertScaled(const AVFrame& frame, uint32_t width, uint32_t height,
+                          std::shared_ptr<MediaBuffer>* buffer, bool* changed);
 
 private:
-    // A converter for the top-left width × height of pictures like `frame`.
-    HRESULT PrepareScaler(const AVFrame& frame, int width, int height, const YuvColour& colour);
-    HRESULT ConvertPicture(const AVFrame& frame, std::shared_ptr<MediaBuffer>* buffer, bool* changed);
+    // A converter for the top-left width × height of pictures like `frame`,
+    // to outWidth × outHeight.
+    HRESULT PrepareScaler(const AVFrame& frame, int width, int height, int outWidth, int outHeight,
+                          const YuvColour& colour);
+    HRESULT ConvertPicture(const AVFrame& frame, uint32_t width, uint32_t height,
+                           std::shared_ptr<MediaBuffer>* buffer, bool* changed);
 
     using AVBufferPoolPtr =
         std::unique_ptr<AVBufferPool, AVDeleter<decltype(&av_buffer_pool_uninit), &av_buffer_pool_uninit>>;
@@ -43,6 +49,8 @@ private:
     SwsContextPtr sws_;
     int swsWidth_ = 0;
     int swsHeight_ = 0;
+    int swsOutWidth_ = 0;
+    int swsOutHeight_ = 0;
     AVPixelFormat swsFormat_ = AV_PIX_FMT_NONE;
     YuvColour swsColour_;
 
