@@ -24,7 +24,7 @@
 #include "platform/media/SourceReader.h"
 #include "platform/window/EventSource.h"
 #include "playback/AudioSampleSource.h"
-#include "playback/PreviewFrameScaler.h"
+#include "ui/PreviewFrameScaler.h"
 #include "ui/DecodedSample.h"
 #include "ui/DisplayAdapter.h"
 #include "ui/VideoFrameSource.h"

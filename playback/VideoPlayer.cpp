@@ -26,6 +26,11 @@ HRESULT VideoPlayer::StartDecoder(const std::string& moviePath)
     const uint64_t decoderGeneration = ++generation;
     decoder->AddListener(DecoderLoaded, [this, decoderGeneration] { OnLoaded(decoderGeneration); });
     decoder->AddListener(DecoderFailed, [this, decoderGeneration] { OnDecoderFailed(decoderGeneration); });
+    // Known before the first frame: a large movie's first pictures come small too.
+    uint32_t viewWidth = 0;
+    uint32_t viewHeight = 0;
+    painter.GetViewSize(&viewWidth, &viewHeight);
+    decoder->SetViewSize(viewWidth, viewHeight);
     GUARD_HR(decoder->Start());
     return S_OK;
 }

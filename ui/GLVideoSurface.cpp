@@ -52,8 +52,9 @@ void main()
 )";
 } // namespace
 
-GLVideoSurface::GLVideoSurface(VideoPainter* painter, std::shared_ptr<GLDisplayAdapter> displayAdapter)
-    : QOpenGLWidget(painter), painter(painter), displayAdapter(std::move(displayAdapter))
+GLVideoSurface::GLVideoSurface(VideoPainter* painter, std::shared_ptr<GLDisplayAdapter> displayAdapter,
+                               VideoPainter::GLFault fault)
+    : QOpenGLWidget(painter), painter(painter), displayAdapter(std::move(displayAdapter)), fault(fault)
 {
 }
 
@@ -96,20 +97,38 @@ void GLVideoSurface::YuvToRgb(const YuvColour& colour, float (&matrix)[9], float
     std::copy(std::begin(m), std::end(m), matrix);
 }
 
+void GLVideoSurface::Fail(const std::string& why)
+{
+    if (failed) {
+        return;
+    }
+    failed = true;
+    displayAdapter->SetNv12Ready(false);
+    // The painter takes over the drawing; it may delete this widget, but not before this call returns.
+    QMetaObject::invokeMethod(painter, [target = painter, why] { target->OnGLFailed(why); }, Qt::QueuedConnection);
+}
+
 void GLVideoSurface::initializeGL()
 {
     // A context made again (the widget moved to another window) starts from nothing.
     ReleaseGL();
     contextEnding = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &GLVideoSurface::ReleaseGL);
+    if (context() == nullptr || !context()->isValid()) {
+        Fail("the widget's OpenGL context is not valid");
+        return;
+    }
     initializeOpenGLFunctions();
 
     auto rgb = std::make_unique<QOpenGLShaderProgram>();
     auto nv12 = std::make_unique<QOpenGLShaderProgram>();
     for (QOpenGLShaderProgram* program : {rgb.get(), nv12.get()}) {
         const char* fragment = program == rgb.get() ? kRgbFragmentShader : kNv12FragmentShader;
+        if (program == nv12.get() && fault == VideoPainter::GLFault::ShaderBuild) {
+            fragment = "this is no shader";
+        }
         if (!program->addShaderFromSourceCode(QOpenGLShader::Vertex, kVertexShader) ||
             !program->addShaderFromSourceCode(QOpenGLShader::Fragment, fragment) || !program->link()) {
-            LogMessage("VideoPainter: shader build failed: %s\n", program->log().toUtf8().constData());
+            Fail("a shader does not build: " + program->log().trimmed().toStdString());
             return;
         }
     }
@@ -169,8 +188,11 @@ void GLVideoSurface::paintGL()
     }
     glClear(GL_COLOR_BUFFER_BIT);
     const DecodedSample* frame = painter->GetCurrentFrame();
-    if (!glReady || frame == nullptr || frame->mediaType == nullptr) {
+    if (!glReady || failed || frame == nullptr || frame->mediaType == nullptr) {
         return;
+    }
+    // Errors left by others are not ours to report.
+    while (glGetError() != GL_NO_ERROR) {
     }
     if (textureType != frame->LayoutType()) {
         ReleaseTextures();
@@ -179,12 +201,21 @@ void GLVideoSurface::paintGL()
             textureType = frame->LayoutType();
             return;
         }
+        if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
+            Fail("textures of " + std::to_string(frameWidth) + " x " + std::to_string(frameHeight) +
+                 " pixels were refused (GL error 0x" + QString::number(error, 16).toStdString() + ")");
+            return;
+        }
     }
     if (textures[0] == 0) {
         return;
     }
     if (uploadedSerial != painter->GetFrameSerial()) {
         if (FAILED(Upload(*frame))) {
+            return;
+        }
+        if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
+            Fail("a picture upload was refused (GL error 0x" + QString::number(error, 16).toStdString() + ")");
             return;
         }
         uploadedSerial = painter->GetFrameSerial();

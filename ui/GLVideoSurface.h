@@ -12,6 +12,7 @@
 #include "platform/media/AVUtils.h"
 #include "platform/window/WindowMessage.h"
 #include "ui/DecodedSample.h"
+#include "ui/VideoPainter.h"
 
 #include <QMetaObject>
 #include <QOpenGLBuffer>
@@ -22,14 +23,19 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class GLDisplayAdapter;
-class VideoPainter;
 
 class GLVideoSurface final : public QOpenGLWidget, protected QOpenGLExtraFunctions {
     Q_OBJECT
 public:
-    GLVideoSurface(VideoPainter* painter, std::shared_ptr<GLDisplayAdapter> displayAdapter);
+    // A GL failure once made (an invalid context, a shader that does not
+    // build, textures or uploads the driver refuses) is final: the adapter
+    // stops taking NV12 and the painter is told, later on the window thread,
+    // to draw with QPainter.
+    GLVideoSurface(VideoPainter* painter, std::shared_ptr<GLDisplayAdapter> displayAdapter,
+                   VideoPainter::GLFault fault = VideoPainter::GLFault::None);
     ~GLVideoSurface() override;
 
     // The YUV → RGB conversion of the shader for a matrix and range: rows R, G, B
@@ -50,11 +56,14 @@ private:
     void WarmUp();
     HRESULT DrawQuad(const RECT& rect, int32_t angle, bool mirrored);
     void ReleaseGL();
+    void Fail(const std::string& why);
     void ReleaseTextures();
 
     VideoPainter* const painter;
     const std::shared_ptr<GLDisplayAdapter> displayAdapter;
     QMetaObject::Connection contextEnding;
+    const VideoPainter::GLFault fault;
+    bool failed = false;
     bool glReady = false;
     bool warmedUp = false; // both programs have drawn once in this context
     std::unique_ptr<QOpenGLShaderProgram> rgbProgram;

@@ -93,7 +93,7 @@ HRESULT VideoPainter::Create()
     } else if (!CanUseGL(&why)) {
         LogMessage("VideoPainter: drawing with QPainter (RGB32 frames): %s\n", why.c_str());
     } else {
-        glSurface = new GLVideoSurface(this, displayAdapter);
+        glSurface = new GLVideoSurface(this, displayAdapter, injectedFault);
         glSurface->setGeometry(0, 0, static_cast<int>(windowWidth), static_cast<int>(windowHeight));
     }
     show();
@@ -113,7 +113,10 @@ HRESULT VideoPainter::Reset(VideoFrameSource* newFrames, PresentationClock* newC
     frames = newFrames;
     clock = newClock;
     if (frames != nullptr) {
-        TellViewSize();
+        uint32_t width = 0;
+        uint32_t height = 0;
+        GetViewSize(&width, &height);
+        frames->SetViewSize(width, height);
         repaintTimer.start(kRepaintIntervalMs);
         // The first frame shows at once, not a tick later.
         OnRepaintTick();
@@ -124,14 +127,13 @@ HRESULT VideoPainter::Reset(VideoFrameSource* newFrames, PresentationClock* newC
     return S_OK;
 }
 
-void VideoPainter::TellViewSize()
+void VideoPainter::GetViewSize(uint32_t* width, uint32_t* height) const
 {
-    // The picture is drawn at most this large (in the letterbox within the margins), at any turn.
     const double ratio = devicePixelRatioF();
-    const double width = windowWidth - 2.0 * ToPixelsX(kMarginUnits);
-    const double height = windowHeight - 2.0 * ToPixelsY(kMarginUnits);
-    frames->SetViewSize(static_cast<uint32_t>(std::max(0.0, std::ceil(width * ratio))),
-                        static_cast<uint32_t>(std::max(0.0, std::ceil(height * ratio))));
+    const double spaceWidth = windowWidth - 2.0 * ToPixelsX(kMarginUnits);
+    const double spaceHeight = windowHeight - 2.0 * ToPixelsY(kMarginUnits);
+    *width = static_cast<uint32_t>(std::max(0.0, std::ceil(spaceWidth * ratio)));
+    *height = static_cast<uint32_t>(std::max(0.0, std::ceil(spaceHeight * ratio)));
 }
 
 void VideoPainter::AddPendingTurn(int32_t degrees)
@@ -330,6 +332,21 @@ void VideoPainter::OnFrameDrawn(double paintMs)
     framesTakenSinceDrawn = 0;
 }
 
+void VideoPainter::OnGLFailed(const std::string& why)
+{
+    if (glSurface == nullptr) {
+        return;
+    }
+    LogMessage("VideoPainter: OpenGL failed after start-up (%s); drawing with QPainter (RGB32 frames)\n",
+               why.c_str());
+    displayAdapter->SetNv12Ready(false);
+    GLVideoSurface* failed = glSurface;
+    glSurface = nullptr;
+    failed->hide();
+    failed->deleteLater();
+    RequestRepaint();
+}
+
 void VideoPainter::paintEvent(QPaintEvent*)
 {
     if (glSurface != nullptr) {
@@ -356,6 +373,16 @@ void VideoPainter::DrawSoftware(QPainter& painter)
         FAILED(MFGetAttributeSize(*type, MF_MT_FRAME_SIZE, &width, &height)) ||
         FAILED(ReadDefaultStride(type, &stride))) {
         LOG_CONDITION_FAILED(type != nullptr);
+        return;
+    }
+    if (subtype == MFVideoFormat_NV12) {
+        // Decoded for GL before it failed: converted once, the frame stays RGB32.
+        const HRESULT hr = softwareConverter.Prepare(currentFrame.get(), 0, 0, false);
+        if (FAILED(hr)) {
+            LOG_HR_FAILED(hr);
+            return;
+        }
+        DrawSoftware(painter);
         return;
     }
     if (subtype.Data1 != kFourCCRGB32) {

@@ -15,6 +15,7 @@
 #include "ui/DisplayAdapter.h"
 #include "ui/EventHandler.h"
 #include "ui/PresentationClock.h"
+#include "ui/PreviewFrameScaler.h"
 #include "ui/VideoFrameSource.h"
 #include "util/Utils.h"
 
@@ -25,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 class GLDisplayAdapter;
 class GLVideoSurface;
@@ -54,6 +56,9 @@ public:
         Automatic,    // GL where a context can be made, QPainter elsewhere
         SoftwareOnly, // QPainter (RGB32 frames) even where GL works
     };
+
+    // A GL fault that no driver here can be made to show, for tests to inject.
+    enum class GLFault { None, ShaderBuild };
 
     // Stores the placement; nothing is created until Create. The owner destroys
     // the painter before `parent`.
@@ -109,11 +114,21 @@ public:
     // `why` says what failed.
     static bool CanUseGL(std::string* why);
 
+    // The largest size the picture is drawn at, in device pixels: the space
+    // within the margins, whichever way the picture is turned.
+    void GetViewSize(uint32_t* width, uint32_t* height) const;
+
     // The letterbox rectangle for `type` in this painter's window (margins included).
     HRESULT ComputeDestRect(const MediaType& type, RECT* rect) const;
 
     // Called by the GL surface after each repaint that drew a frame.
     void OnFrameDrawn(double paintMs);
+    // GL failed after start-up (`why`): the painter drops its GL child and draws
+    // RGB32 pictures with QPainter from then on; frames already decoded as NV12
+    // are converted here.
+    void OnGLFailed(const std::string& why);
+    // Before Create: the GL child fails as `fault` says.
+    void InjectGLFault(GLFault fault) { injectedFault = fault; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -122,8 +137,6 @@ private:
     // The 16 ms tick: takes due frames, steps the turn, repaints on a change.
     void OnRepaintTick();
     void RequestRepaint();
-    // Tells the frame source the largest size the picture is drawn at.
-    void TellViewSize();
     void DrawSoftware(QPainter& painter);
 
     QWidget* const parentWindow;
@@ -146,6 +159,9 @@ private:
     int framesTakenSinceDrawn = 0;
     uint64_t repaintRequests = 0;
     bool softwareFormatLogged = false;
+    GLFault injectedFault = GLFault::None;
+    // Converts NV12 frames for QPainter once GL has failed.
+    PreviewFrameScaler softwareConverter;
     QTimer repaintTimer;
     std::shared_ptr<GLDisplayAdapter> displayAdapter;
     GLVideoSurface* glSurface = nullptr; // a child widget: Qt deletes it with the painter

@@ -88,6 +88,25 @@ std::string QuadrantMovie()
         ":b='if(lt(Y,120),0,255)'\" -c:v libx264 -preset ultrafast -pix_fmt yuv420p");
 }
 
+std::string QuadrantMovie(int width, int height)
+{
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    return testsupport::Fixture(
+        "preview_quadrants_bt709_" + size + ".mp4",
+        "-f lavfi -i \"color=c=black:size=" + size + ":rate=25:duration=1,format=rgb24,"
+        "geq=r='if(lt(Y,H/2),if(lt(X,W/2),255,0),if(lt(X,W/2),0,255))'"
+        ":g='if(lt(Y,H/2),if(lt(X,W/2),0,255),if(lt(X,W/2),0,255))'"
+        ":b='if(lt(Y,H/2),0,255)',scale=out_color_matrix=bt709:out_range=tv,format=yuv420p\" "
+        "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -colorspace bt709 -color_range tv");
+}
+
+std::string WideRedMovie(int width)
+{
+    return testsupport::Fixture("preview_wide_red_" + std::to_string(width) + ".mkv",
+                                "-f lavfi -i color=c=red:size=" + std::to_string(width) +
+                                    "x400:rate=10:duration=0.6 -c:v ffv1 -pix_fmt yuv420p");
+}
+
 std::string SizeChangeMovie()
 {
     const std::string first = testsupport::Fixture(

@@ -54,6 +54,11 @@ std::string RampAudioMovie(int seconds);
 // Four coloured quadrants: red top left, green top right, blue bottom left,
 // white bottom right; 320×240, 1 s.
 std::string QuadrantMovie();
+// The same quadrants at width × height (even sizes), BT.709 and tagged so, 1 s.
+std::string QuadrantMovie(int width, int height);
+// One red picture wider than the largest texture the GL driver takes
+// (`width`, 400 high), lossless, 0.6 s.
+std::string WideRedMovie(int width);
 
 // 320×240 for 0.4 s, then 160×128 in the same transport stream.
 std::string SizeChangeMovie();

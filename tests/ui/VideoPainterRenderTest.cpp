@@ -12,6 +12,9 @@
 #include "ui/D2DManager.h"
 
 #include <QImage>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 
 #include <gtest/gtest.h>
 
@@ -239,6 +242,60 @@ TEST_P(VideoPainterRenderTest, TaggedMatricesAndRangesShowTheSourceColour)
     }
 }
 
+// Pictures much larger than the view come smaller from the decoder; where the
+// picture lands, its letterbox and its turn are still the movie's own.
+TEST_P(VideoPainterRenderTest, LargePicturesMadeSmallerLandWhereTheMovieSays)
+{
+    struct Size {
+        int width, height;
+    };
+    const float centre = kWindowSize * 0.5f;
+    for (const Size size : {Size {1280, 720}, Size {720, 1280}, Size {1442, 1082}}) {
+        const std::string movie = QuadrantMovie(size.width, size.height);
+        ASSERT_FALSE(movie.empty());
+        VideoDecoder decoder(movie, Adapter());
+        uint32_t viewWidth = 0;
+        uint32_t viewHeight = 0;
+        painter->GetViewSize(&viewWidth, &viewHeight);
+        decoder.SetViewSize(viewWidth, viewHeight);
+        ASSERT_EQ(decoder.Start(), S_OK);
+        SystemClock clock(&decoder);
+        for (int32_t rotation : {0, 1}) {
+            // Each Reset shows the next frame.
+            ASSERT_TRUE(PumpUntil([&] { return decoder.PeekVideoFrame() != nullptr; }));
+            painter->Reset(&decoder, &clock, rotation);
+            const QImage image = painter->GrabPicture();
+            const DecodedSample* frame = painter->GetCurrentFrame();
+            ASSERT_NE(frame, nullptr);
+            uint32_t width = 0, height = 0, shownWidth = 0, shownHeight = 0;
+            ASSERT_EQ(MFGetAttributeSize(*frame->mediaType, MF_MT_FRAME_SIZE, &width, &height), S_OK);
+            ASSERT_EQ(MFGetAttributeSize(*frame->LayoutType(), MF_MT_FRAME_SIZE, &shownWidth, &shownHeight), S_OK);
+            EXPECT_EQ(width, static_cast<uint32_t>(size.width));
+            EXPECT_LT(shownWidth * 2, width) << size.width << "x" << size.height;
+            EXPECT_GE(std::min(shownWidth, shownHeight), std::min(viewWidth, viewHeight));
+            RECT expected {};
+            ASSERT_EQ(painter->ComputeDestRect(*frame->mediaType, &expected), S_OK);
+            const RECT rect = painter->GetDestRect();
+            EXPECT_TRUE(rect.left == expected.left && rect.top == expected.top && rect.right == expected.right &&
+                        rect.bottom == expected.bottom);
+            for (const Expected& quadrant : kQuadrants) {
+                float x = rect.left + (rect.right - rect.left) * quadrant.fx;
+                float y = rect.top + (rect.bottom - rect.top) * quadrant.fy;
+                if (rotation == 1) {
+                    const float dx = x - centre;
+                    x = centre - (y - centre);
+                    y = centre + dx;
+                }
+                const QColor seen = image.pixelColor(static_cast<int>(x), static_cast<int>(y));
+                EXPECT_TRUE(Near(seen, quadrant.colour)) << size.width << "x" << size.height << " " << quadrant.name
+                                                         << " at rotation " << rotation << ": " << Describe(seen);
+            }
+        }
+        painter->Reset(nullptr, nullptr, 0);
+        decoder.Shutdown();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, VideoPainterRenderTest, ::testing::Values(Path::GLNV12, Path::GLRGB32, Path::Software),
                          [](const ::testing::TestParamInfo<Path>& info) { return PathName(info.param); });
 
@@ -279,6 +336,83 @@ TEST(VideoPainterLifetimeTest, CreatingAndDestroyingRepeatedlyLeavesNothingBehin
             decoder.Shutdown();
             EXPECT_FALSE(adapter->CanConvertFormat(kNv12)) << "a destroyed painter takes no NV12";
         }
+    }
+}
+
+// GL that fails after the start-up probe leaves a picture, not a black or
+// crashed preview: the painter drops GL and draws with QPainter, the frame on
+// show (decoded as NV12 for GL) included, and the decoder sends RGB32 from
+// then on. A shader that does not build cannot be provoked with a working
+// driver, so it is injected; a texture the driver refuses is real: a picture
+// wider than its largest texture.
+TEST(VideoPainterGLFailureTest, AFailureAfterTheProbeFallsBackToQPainterWithAPicture)
+{
+    EnsureMainWindow();
+    SetDesktopDpi(96.0f, 96.0f);
+    if (!VideoPainter::CanUseGL(nullptr)) {
+        GTEST_SKIP() << "no OpenGL on this platform";
+    }
+    int maxTextureSize = 0;
+    {
+        QOpenGLContext context;
+        QOffscreenSurface surface;
+        ASSERT_TRUE(context.create());
+        surface.setFormat(context.format());
+        surface.create();
+        ASSERT_TRUE(context.makeCurrent(&surface));
+        context.functions()->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+        context.doneCurrent();
+    }
+    ASSERT_GT(maxTextureSize, 0);
+
+    struct Case {
+        const char* name;
+        VideoPainter::GLFault fault;
+        std::string movie;
+        QColor colour;
+        QPoint where;
+    };
+    const Case cases[] = {
+        {"shader", VideoPainter::GLFault::ShaderBuild, QuadrantMovie(), QColor(255, 0, 0), QPoint(80, 97)},
+        {"texture", VideoPainter::GLFault::None, WideRedMovie((maxTextureSize + 16) / 2 * 2), QColor(255, 0, 0),
+         QPoint(150, 150)},
+    };
+    for (const Case& c : cases) {
+        ASSERT_FALSE(c.movie.empty()) << c.name;
+        VideoPainter painter(nullptr, 0.0f, 0.0f, kWindowSize, kWindowSize);
+        painter.InjectGLFault(c.fault);
+        ASSERT_EQ(painter.Create(), S_OK);
+        ASSERT_TRUE(painter.UsesGL()) << c.name << ": the probe found GL";
+        std::shared_ptr<DisplayAdapter> adapter;
+        ASSERT_EQ(painter.GetDisplayAdapter(&adapter), S_OK);
+        if (c.fault == VideoPainter::GLFault::None) {
+            ASSERT_TRUE(PumpUntil([&] { return adapter->CanConvertFormat(kNv12); })) << c.name;
+        }
+
+        VideoDecoder decoder(c.movie, adapter);
+        ASSERT_EQ(decoder.Start(), S_OK);
+        ASSERT_TRUE(PumpUntil([&] { return decoder.PeekVideoFrame() != nullptr; })) << c.name;
+        SystemClock clock(&decoder);
+        painter.Reset(&decoder, &clock, 0);
+        ASSERT_TRUE(PumpUntil([&] { return !painter.UsesGL(); })) << c.name << ": GL kept after its failure";
+        EXPECT_FALSE(adapter->CanConvertFormat(kNv12)) << c.name;
+        const QColor seen = painter.GrabPicture().pixelColor(c.where);
+        EXPECT_TRUE(Near(seen, c.colour)) << c.name << ": " << Describe(seen);
+
+        // Frames decoded after the failure (the fourth on: two were queued
+        // and one on show) come as RGB32.
+        painter.Reset(nullptr, nullptr, 0);
+        std::unique_ptr<DecodedSample> later;
+        ASSERT_TRUE(PumpUntil([&] {
+            for (auto next = decoder.PopVideoFrame(); next != nullptr; next = decoder.PopVideoFrame()) {
+                later = std::move(next);
+            }
+            return later != nullptr && later->timestamp >= 3'000'000;
+        })) << c.name;
+        GUID subtype {};
+        ASSERT_EQ(later->LayoutType()->GetGUID(MF_MT_SUBTYPE, &subtype), S_OK);
+        EXPECT_EQ(subtype, MFVideoFormat_RGB32) << c.name;
+        decoder.Shutdown();
     }
 }
 

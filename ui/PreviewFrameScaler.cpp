@@ -1,4 +1,4 @@
-#include "playback/PreviewFrameScaler.h"
+#include "ui/PreviewFrameScaler.h"
 
 #include "platform/media/AVUtils.h"
 #include "platform/media/ImageLayout.h"
