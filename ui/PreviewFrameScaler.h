@@ -1,9 +1,11 @@
 #pragma once
-// Readies decoded frames for the view on the decode thread: a picture at
-// least twice as large as the view needs is shrunk towards the view's size
-// (keeping its shape), and NV12 pictures become RGB32 once the presenter no
-// longer takes NV12 (its GL failed). The window thread then uploads or draws
-// a small picture instead of the movie's full size. Decode thread only.
+// Readies decoded frames for the view: a picture at least twice as large as
+// the view needs is shrunk towards the view's size (keeping its shape), and
+// NV12 pictures become RGB32 once the presenter no longer takes NV12 (its GL
+// failed). The decoder does this on its own thread, so that the window thread
+// uploads or draws a small picture instead of the movie's full size; the
+// painter uses one for the NV12 frames already decoded when GL fails. One
+// thread per object.
 
 #include "platform/media/VideoConverter.h"
 #include "ui/DecodedSample.h"
