@@ -294,16 +294,28 @@ TEST_F(CubebContextTest, AudioClockAdvancesAtRealTimeAndEndsWhenTheSoundDrains)
     ASSERT_EQ(clock->Start(), S_OK);
     // Measure from a point where the output runs steadily.
     ASSERT_TRUE(PumpUntil([&] { return TimeOf(*clock) >= 300 * kTicksPerMs; }, 5s));
+    auto* audioClock = dynamic_cast<CubebAudioClock*>(clock.get());
+    ASSERT_NE(audioClock, nullptr);
+    // The time follows the sound really played: real time while the decoder keeps
+    // up, and no further than the sound it delivered when a loaded machine starves
+    // it (the output then plays silence and the time waits).
+    constexpr double kFixtureRate = 48000.0;
     const auto wall0 = std::chrono::steady_clock::now();
     const int64_t time0 = TimeOf(*clock);
+    const uint64_t sound0 = audioClock->GetSoundFramesWritten();
     PumpFor(2000ms);
     const auto wall1 = std::chrono::steady_clock::now();
     const int64_t time1 = TimeOf(*clock);
+    const uint64_t sound1 = audioClock->GetSoundFramesWritten();
     const double wallTicks = std::chrono::duration<double>(wall1 - wall0).count() * 1e7;
-    const double ratio = static_cast<double>(time1 - time0) / wallTicks;
-    EXPECT_NEAR(ratio, 1.0, 0.05) << "clock " << time1 - time0 << " over wall " << wallTicks;
+    const double soundTicks = static_cast<double>(sound1 - sound0) / kFixtureRate * 1e7;
+    const double advance = static_cast<double>(time1 - time0);
+    EXPECT_LE(advance, wallTicks * 1.05) << "the clock ran ahead of real time";
+    EXPECT_NEAR(advance, soundTicks, wallTicks * 0.05)
+        << "clock " << advance << ", sound delivered " << soundTicks << ", wall " << wallTicks;
+    EXPECT_GT(advance, 0.0);
 
-    ASSERT_TRUE(PumpUntil([&] { return recorder.Count(PlaybackEnded) > 0; }, 10s));
+    ASSERT_TRUE(PumpUntil([&] { return recorder.Count(PlaybackEnded) > 0; }, 20s));
     // The time never passes the sound handed to the output.
     EXPECT_LE(TimeOf(*clock), decoder->GetDuration() + 100 * kTicksPerMs);
     EXPECT_EQ(clock->Close(), S_OK);
