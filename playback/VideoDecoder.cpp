@@ -42,6 +42,7 @@ HRESULT VideoDecoder::Shutdown()
     {
         std::lock_guard lock(mutex);
         shutdownRequested = true;
+        readerInterrupt->Raise();
         // A read waiting on the file returns instead of holding up the join.
         if (interruptible) {
             interruptible->Interrupt();
@@ -213,6 +214,7 @@ HRESULT VideoDecoder::CreateReader(bool softwareOnly)
     if (softwareOnly) {
         GUARD_HR(attributes.SetUINT32(MF_SOURCE_READER_ENABLE_VIDEO_PROCESSING, 1));
     }
+    GUARD_HR(attributes.SetUnknown(MF_SOURCE_READER_INTERRUPT_FLAG, readerInterrupt));
     reader.reset();
     GUARD_HR(MFCreateSourceReaderFromURL(path, &attributes, &reader));
     {

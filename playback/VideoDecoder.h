@@ -131,6 +131,8 @@ private:
     uint32_t viewWidth = 0;                     // guarded by mutex
     uint32_t viewHeight = 0;                    // guarded by mutex
     std::shared_ptr<SourceReader> interruptible; // guarded by mutex: `reader`, for Shutdown to interrupt
+    // Raised by Shutdown; reaches every reader made, while it is still opening too.
+    const std::shared_ptr<InterruptFlag> readerInterrupt = std::make_shared<InterruptFlag>();
     int32_t audioStreamIndex = -1;              // decode thread only
     int32_t videoStreamIndex = -1;              // decode thread only
     const std::shared_ptr<DisplayAdapter> displayAdapter;

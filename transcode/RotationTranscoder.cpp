@@ -69,6 +69,8 @@ struct RotationTranscoder::Impl {
     std::shared_ptr<SourceReader> reader; // written under interruptMutex (Interrupt reads it)
     std::mutex interruptMutex;
     bool interrupted = false; // guarded by interruptMutex
+    // Raised by Interrupt; reaches the reader while it is still opening.
+    const std::shared_ptr<InterruptFlag> readerInterrupt = std::make_shared<InterruptFlag>();
     std::shared_ptr<MediaType> readerVideoType;
     std::shared_ptr<MediaType> copiedAudioType; // set when the sound is AAC already and copied as it is
     int32_t videoStreamIndex = -1;
@@ -176,6 +178,7 @@ HRESULT RotationTranscoder::Impl::OpenSource()
 {
     Attributes attributes;
     attributes.SetUINT32(MF_SOURCE_READER_ENABLE_VIDEO_PROCESSING, 1);
+    GUARD_HR(attributes.SetUnknown(MF_SOURCE_READER_INTERRUPT_FLAG, readerInterrupt));
     std::shared_ptr<SourceReader> opened;
     GUARD_HR(MFCreateSourceReaderFromURL(job->inputPath, &attributes, &opened));
     {
@@ -556,6 +559,7 @@ void RotationTranscoder::Interrupt()
 {
     const std::lock_guard lock(impl_->interruptMutex);
     impl_->interrupted = true;
+    impl_->readerInterrupt->Raise();
     if (impl_->reader) {
         impl_->reader->Interrupt();
     }

@@ -47,10 +47,14 @@ void TranscodeJobRunner::RequestCancel()
     }
 }
 
-void TranscodeJobRunner::SetRunning(MovieSave* transcoder)
+void TranscodeJobRunner::SetRunning(MovieSave* transcoder, bool interruptIfCancelled)
 {
     const std::lock_guard lock(cancelMutex_);
     running_ = transcoder;
+    // A cancel that came while the transcoder was being made found nothing to interrupt.
+    if (running_ != nullptr && cancelRequested_ && interruptIfCancelled) {
+        running_->Interrupt();
+    }
 }
 
 bool TranscodeJobRunner::IsCancelRequested()
@@ -72,17 +76,22 @@ void TranscodeJobRunner::Run()
     LogMessage("Output: %s\n", job_->outputPath.c_str());
     LogMessage("Rotation: %d\n", job_->rotation);
 
+    // A job cancelled before its worker started is still set up, and then ends
+    // before its first sample; a cancel after that interrupts the set-up.
+    const bool cancelledBeforeStart = IsCancelRequested();
     const std::unique_ptr<MovieSave> transcoder = CreateMovieSave(job_);
-    SetRunning(transcoder.get());
+    SetRunning(transcoder.get(), !cancelledBeforeStart);
     const HRESULT initHr = transcoder->Initialize();
     if (FAILED(initHr)) {
         SetRunning(nullptr);
-        LogMessage("Failed to initialize transcode\n");
-        // An interrupted read is the cancel, not a failure.
-        if (!IsCancelRequested()) {
+        if (IsCancelRequested()) {
+            // The interrupted set-up is the cancel, not a failure.
+            LogMessage("Transcode cancelled during set-up\n");
+        } else {
+            LogMessage("Failed to initialize transcode\n");
+            LOG_HR_FAILED(initHr);
             Post(MSG_TRANSCODE_FAILED, 0);
         }
-        LOG_HR_FAILED(initHr);
         Post(MSG_TRANSCODE_COMPLETE, 0);
         return;
     }

@@ -32,7 +32,7 @@ public:
 private:
     void Run();
     bool IsCancelRequested();
-    void SetRunning(MovieSave* transcoder);
+    void SetRunning(MovieSave* transcoder, bool interruptIfCancelled = false);
     void Post(UINT msg, WPARAM wParam) const;
 
     HWND notifyWindow_;

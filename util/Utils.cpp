@@ -191,3 +191,43 @@ uint64_t QueryTickCount()
     return static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(sinceBoot).count());
 }
+
+namespace {
+// Failure, customer-defined, and the facility in bits 16-26.
+constexpr uint32_t kErrnoFacilityBits = 0xA0000000u | (0x0A1u << 16);
+constexpr int kMaxErrno = 0xFFFF;
+
+struct ErrnoCode {
+    int error;
+    HRESULT hr;
+};
+constexpr ErrnoCode kUsualCodes[] = {
+    {ENOMEM, E_OUTOFMEMORY},
+    {EINVAL, E_INVALIDARG},
+    {EACCES, E_ACCESSDENIED},
+};
+} // namespace
+
+HRESULT HResultFromErrno(int error)
+{
+    for (const ErrnoCode& usual : kUsualCodes) {
+        if (usual.error == error) {
+            return usual.hr;
+        }
+    }
+    if (error <= 0 || error > kMaxErrno) {
+        return E_FAIL;
+    }
+    return static_cast<HRESULT>(kErrnoFacilityBits | static_cast<uint32_t>(error));
+}
+
+int ErrnoFromHResult(HRESULT hr)
+{
+    for (const ErrnoCode& usual : kUsualCodes) {
+        if (usual.hr == hr) {
+            return usual.error;
+        }
+    }
+    const auto bits = static_cast<uint32_t>(hr);
+    return (bits & 0xFFFF0000u) == kErrnoFacilityBits ? static_cast<int>(bits & 0xFFFFu) : 0;
+}

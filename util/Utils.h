@@ -41,10 +41,11 @@ constexpr HRESULT MF_E_TRANSFORM_TYPE_NOT_SET = static_cast<HRESULT>(0xC00D6D60u
 constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
 constexpr bool FAILED(HRESULT hr) { return hr < 0; }
 
-// FFmpeg's error codes are negative 32-bit values, so they are failure HRESULTs
-// as they stand; keeping them unchanged keeps the FFmpeg code recoverable.
-constexpr HRESULT HResultFromAVError(int averror) { return averror < 0 ? averror : E_FAIL; }
-constexpr int AVErrorFromHResult(HRESULT hr) { return hr; }
+// A POSIX error number as an HRESULT: ENOMEM, EINVAL and EACCES become the
+// usual codes, any other keeps its number in a facility of its own.
+HRESULT HResultFromErrno(int error);
+// The error number an HRESULT from HResultFromErrno carries; 0 for any other.
+int ErrnoFromHResult(HRESULT hr);
 
 // Maximum characters (code points) one log text may hold; longer texts are dropped.
 constexpr int kLogTextMaxChars = 259;

@@ -4,6 +4,8 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
+#include <cerrno>
+
 std::string AVErrorText(int averror)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -13,11 +15,80 @@ std::string AVErrorText(int averror)
     return text;
 }
 
+namespace {
+
+// Failure, customer-defined, and the facility in bits 16-26.
+constexpr uint32_t kFFmpegFacilityBits = 0xA0000000u | (0x0A2u << 16);
+
+// FFmpeg's named codes, numbered by their place here: append, never reorder.
+constexpr int kFFmpegCodes[] = {
+    AVERROR_BSF_NOT_FOUND, AVERROR_BUG, AVERROR_BUFFER_TOO_SMALL, AVERROR_DECODER_NOT_FOUND,
+    AVERROR_DEMUXER_NOT_FOUND, AVERROR_ENCODER_NOT_FOUND, AVERROR_EOF, AVERROR_EXTERNAL,
+    AVERROR_FILTER_NOT_FOUND, AVERROR_INVALIDDATA, AVERROR_MUXER_NOT_FOUND, AVERROR_OPTION_NOT_FOUND,
+    AVERROR_PATCHWELCOME, AVERROR_PROTOCOL_NOT_FOUND, AVERROR_STREAM_NOT_FOUND, AVERROR_BUG2,
+    AVERROR_UNKNOWN, AVERROR_EXPERIMENTAL, AVERROR_INPUT_CHANGED, AVERROR_OUTPUT_CHANGED,
+    AVERROR_HTTP_BAD_REQUEST, AVERROR_HTTP_UNAUTHORIZED, AVERROR_HTTP_FORBIDDEN,
+    AVERROR_HTTP_NOT_FOUND, AVERROR_HTTP_OTHER_4XX, AVERROR_HTTP_SERVER_ERROR,
+};
+constexpr uint32_t kFFmpegCodeCount = sizeof(kFFmpegCodes) / sizeof(kFFmpegCodes[0]);
+// FFmpeg's POSIX codes are AVERROR(errno), small negative numbers.
+constexpr int kMaxErrno = 0xFFFF;
+
+} // namespace
+
+HRESULT HResultFromAVError(int averror)
+{
+    if (averror == AVERROR_EXIT) {
+        return E_ABORT;
+    }
+    if (averror < 0 && averror >= -kMaxErrno) {
+        return HResultFromErrno(-averror);
+    }
+    for (uint32_t i = 0; i < kFFmpegCodeCount; ++i) {
+        if (kFFmpegCodes[i] == averror) {
+            return static_cast<HRESULT>(kFFmpegFacilityBits | i);
+        }
+    }
+    return E_FAIL;
+}
+
+int AVErrorFromHResult(HRESULT hr)
+{
+    if (hr == E_ABORT) {
+        return AVERROR_EXIT;
+    }
+    if (const int error = ErrnoFromHResult(hr); error != 0) {
+        return AVERROR(error);
+    }
+    const auto bits = static_cast<uint32_t>(hr);
+    const uint32_t index = bits & 0xFFFFu;
+    if ((bits & 0xFFFF0000u) == kFFmpegFacilityBits && index < kFFmpegCodeCount) {
+        return kFFmpegCodes[index];
+    }
+    return AVERROR_UNKNOWN;
+}
+
 HRESULT AVFailure(int averror, const char* what)
 {
     const HRESULT hr = HResultFromAVError(averror);
     LogMessage("FFmpeg %s failed: %s (%d)\n", what, AVErrorText(averror).c_str(), averror);
     return hr;
+}
+
+void FreeCustomInput(AVIOContext* io)
+{
+    if (io != nullptr) {
+        av_freep(&io->buffer); // FFmpeg may have swapped it for a larger one
+        av_freep(&io->opaque);
+        avio_context_free(&io);
+    }
+}
+
+void CloseInput(AVFormatContext* context)
+{
+    AVIOContext* custom = (context->flags & AVFMT_FLAG_CUSTOM_IO) != 0 ? context->pb : nullptr;
+    avformat_close_input(&context);
+    FreeCustomInput(custom);
 }
 
 namespace {

@@ -35,9 +35,14 @@ struct AVDeleter {
     }
 };
 
-// An input context from avformat_open_input.
-using AVFormatInputPtr =
-    std::unique_ptr<AVFormatContext, AVDeleter<decltype(&avformat_close_input), &avformat_close_input>>;
+// Reading of our own for an input context (avio_alloc_context with an
+// av_malloc'd buffer and opaque): frees all three.
+void FreeCustomInput(AVIOContext* io);
+using CustomInputPtr = std::unique_ptr<AVIOContext, AVDeleter<decltype(&FreeCustomInput), &FreeCustomInput>>;
+// Closes an input context from avformat_open_input, and its reading when that
+// is our own (AVFMT_FLAG_CUSTOM_IO, made as CustomInputPtr describes).
+void CloseInput(AVFormatContext* context);
+using AVFormatInputPtr = std::unique_ptr<AVFormatContext, AVDeleter<decltype(&CloseInput), &CloseInput>>;
 // An output context from avformat_alloc_output_context2 (its pb is closed separately).
 using AVFormatOutputPtr =
     std::unique_ptr<AVFormatContext, AVDeleter<decltype(&avformat_free_context), &avformat_free_context>>;
@@ -48,6 +53,14 @@ using AVPacketPtr = std::unique_ptr<AVPacket, AVDeleter<decltype(&av_packet_free
 using SwsContextPtr = std::unique_ptr<SwsContext, AVDeleter<decltype(&sws_freeContext), &sws_freeContext>>;
 using SwrContextPtr = std::unique_ptr<SwrContext, AVDeleter<decltype(&swr_free), &swr_free>>;
 using AVIOContextPtr = std::unique_ptr<AVIOContext, AVDeleter<decltype(&avio_closep), &avio_closep>>;
+
+// An FFmpeg error code as an HRESULT, and back: AVERROR_EXIT is E_ABORT,
+// POSIX codes go through HResultFromErrno, and FFmpeg's named codes get a
+// facility of their own, so the FFmpeg code stays recoverable. A code FFmpeg
+// does not name gives E_FAIL; an HRESULT of none of these kinds gives
+// AVERROR_UNKNOWN.
+HRESULT HResultFromAVError(int averror);
+int AVErrorFromHResult(HRESULT hr);
 
 // FFmpeg's text for an error code ("Invalid data found when processing input").
 std::string AVErrorText(int averror);

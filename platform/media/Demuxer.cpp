@@ -2,13 +2,14 @@
 
 #include <algorithm>
 
-HRESULT Demuxer::Open(const std::string& path, std::unique_ptr<Demuxer>* demuxer)
+HRESULT Demuxer::Open(const std::string& path, std::unique_ptr<Demuxer>* demuxer,
+                      std::shared_ptr<InterruptFlag> interrupt)
 {
     GUARD_CONDITION(demuxer != nullptr, E_POINTER);
     std::unique_ptr<Demuxer> opened(new Demuxer());
     opened->packet_.reset(av_packet_alloc());
     GUARD_CONDITION(opened->packet_ != nullptr, E_OUTOFMEMORY);
-    GUARD_HR(MovieInput::Open(path, &opened->input_));
+    GUARD_HR(MovieInput::Open(path, &opened->input_, std::move(interrupt)));
     GUARD_HR(opened->input_->OpenContext(&opened->context_));
     opened->selected_.assign(opened->context_->nb_streams, true);
     opened->queues_.resize(opened->context_->nb_streams);
@@ -75,7 +76,7 @@ HRESULT Demuxer::Next(int wanted, uint32_t* stream, AVPacketPtr* packet, bool* f
             // Try again: the demuxer skipped something it could not use.
             continue;
         }
-        if (result == AVERROR_EOF) {
+        if (result == AVERROR_EOF && !Interrupted()) {
             ended_ = true;
             return S_OK;
         }

@@ -13,7 +13,9 @@
 
 class Demuxer {
 public:
-    static HRESULT Open(const std::string& path, std::unique_ptr<Demuxer>* demuxer);
+    // `interrupt`: see MovieInput::Open.
+    static HRESULT Open(const std::string& path, std::unique_ptr<Demuxer>* demuxer,
+                        std::shared_ptr<InterruptFlag> interrupt = nullptr);
 
     AVFormatContext* Context() const { return context_.get(); }
     uint32_t StreamCount() const { return static_cast<uint32_t>(selected_.size()); }

@@ -186,6 +186,8 @@ inline constexpr GUID MF_MT_VIDEO_DISPLAY_MIRROR = PivoraGuid(0x4009);
 inline constexpr GUID MF_SOURCE_READER_ENABLE_VIDEO_PROCESSING = PivoraGuid(0x4002);
 inline constexpr GUID MF_SOURCE_READER_D3D_MANAGER = PivoraGuid(0x4003);
 inline constexpr GUID MF_READWRITE_ENABLE_HARDWARE_TRANSFORMS = PivoraGuid(0x4004);
+// An InterruptFlag (as IUnknown) that stops the reader, its open included.
+inline constexpr GUID MF_SOURCE_READER_INTERRUPT_FLAG = PivoraGuid(0x400A);
 // Sink writer attributes.
 inline constexpr GUID MF_TRANSCODE_CONTAINERTYPE = PivoraGuid(0x4005);
 inline constexpr GUID MFTranscodeContainerType_MPEG4 = PivoraGuid(0x4006);

@@ -4,12 +4,28 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr const char* kAllowedProtocols = "file";
+// As FFmpeg's own file reading buffers.
+constexpr int kReadBufferBytes = 64 * 1024;
+// How long one wait for data may keep an interrupt waiting.
+constexpr int kPollMilliseconds = 50;
+
+std::atomic<bool> g_acceptPipes {false};
+
+// One context's reading state. FFmpeg owns and frees it (av_malloc'd, as the
+// input context's deleter expects), so it holds nothing that needs a destructor.
+struct ContextReader {
+    const MovieInput* input;
+    int fd;
+    int64_t position; // where this context reads next; contexts share the descriptor
+    bool seekable;
+};
 
 const char* FileKind(mode_t mode)
 {
@@ -30,7 +46,8 @@ const char* FileKind(mode_t mode)
 
 } // namespace
 
-HRESULT MovieInput::Open(const std::string& path, std::unique_ptr<MovieInput>* input)
+HRESULT MovieInput::Open(const std::string& path, std::unique_ptr<MovieInput>* input,
+                         std::shared_ptr<InterruptFlag> interrupt)
 {
     GUARD_CONDITION(!path.empty(), E_INVALIDARG);
     GUARD_CONDITION(input != nullptr, E_POINTER);
@@ -48,13 +65,16 @@ HRESULT MovieInput::Open(const std::string& path, std::unique_ptr<MovieInput>* i
         LogMessage("Cannot open movie %s\n", path.c_str());
         GUARD_HR(AVFailure(AVERROR(error), "open"));
     }
-    std::unique_ptr<MovieInput> opened(new MovieInput(path, fd));
+    if (interrupt == nullptr) {
+        interrupt = std::make_shared<InterruptFlag>();
+    }
+    std::unique_ptr<MovieInput> opened(new MovieInput(path, fd, std::move(interrupt)));
     if (::fstat(fd, &status) != 0) {
         const int error = errno;
         LogMessage("Cannot open movie %s\n", path.c_str());
         GUARD_HR(AVFailure(AVERROR(error), "fstat"));
     }
-    if (!S_ISREG(status.st_mode)) {
+    if (!S_ISREG(status.st_mode) && !(S_ISFIFO(status.st_mode) && g_acceptPipes.load())) {
         LogMessage("Cannot open movie %s: it is %s, not a movie file\n", path.c_str(),
                    FileKind(status.st_mode));
         GUARD_HR(HResultFromAVError(AVERROR_INVALIDDATA));
@@ -70,9 +90,71 @@ MovieInput::~MovieInput()
     }
 }
 
+void MovieInput::AcceptPipesForTesting(bool accept)
+{
+    g_acceptPipes.store(accept);
+}
+
 int MovieInput::InterruptCallback(void* opaque)
 {
     return static_cast<const MovieInput*>(opaque)->Interrupted() ? 1 : 0;
+}
+
+int MovieInput::ReadPacket(void* opaque, uint8_t* buffer, int size)
+{
+    auto* reader = static_cast<ContextReader*>(opaque);
+    for (;;) {
+        if (reader->input->Interrupted()) {
+            return AVERROR_EXIT;
+        }
+        const ssize_t got = reader->seekable
+            ? ::pread(reader->fd, buffer, static_cast<size_t>(size), reader->position)
+            : ::read(reader->fd, buffer, static_cast<size_t>(size));
+        if (got > 0) {
+            reader->position += got;
+            return static_cast<int>(got);
+        }
+        if (got == 0) {
+            return AVERROR_EOF;
+        }
+        const int error = errno;
+        if (error == EINTR) {
+            continue;
+        }
+        if (error != EAGAIN) {
+            return AVERROR(error);
+        }
+        // The descriptor is non-blocking: wait for data a little at a time,
+        // so an interrupt is seen while the source stalls.
+        pollfd waiting {reader->fd, POLLIN, 0};
+        ::poll(&waiting, 1, kPollMilliseconds);
+    }
+}
+
+int64_t MovieInput::SeekPacket(void* opaque, int64_t offset, int whence)
+{
+    auto* reader = static_cast<ContextReader*>(opaque);
+    struct stat status {};
+    if ((whence & AVSEEK_SIZE) != 0 || whence == SEEK_END) {
+        if (::fstat(reader->fd, &status) != 0) {
+            return AVERROR(errno);
+        }
+    }
+    if ((whence & AVSEEK_SIZE) != 0) {
+        return status.st_size;
+    }
+    int64_t target = offset;
+    switch (whence & ~AVSEEK_FORCE) {
+    case SEEK_SET: break;
+    case SEEK_CUR: target += reader->position; break;
+    case SEEK_END: target += status.st_size; break;
+    default: return AVERROR(EINVAL);
+    }
+    if (target < 0) {
+        return AVERROR(EINVAL);
+    }
+    reader->position = target;
+    return target;
 }
 
 HRESULT MovieInput::OpenContext(AVFormatInputPtr* context)
@@ -85,15 +167,32 @@ HRESULT MovieInput::OpenContext(AVFormatInputPtr* context)
     GUARD_CONDITION(created->protocol_whitelist != nullptr && created->format_whitelist != nullptr,
                     E_OUTOFMEMORY);
     created->interrupt_callback = AVIOInterruptCB {&MovieInput::InterruptCallback, this};
-    // The checked descriptor by name, through the file protocol: the demuxer
-    // reads exactly the file that was checked, and a name inside the movie
-    // cannot become a URL.
-    const std::string url = "file:/proc/self/fd/" + std::to_string(fd_);
-    // avformat_open_input frees the context when it fails, so it gets it
-    // released and hands back what is left.
+    // The demuxer reads exactly the checked descriptor; the file protocol stays
+    // the only one allowed, so a name inside the movie cannot become a URL.
+    struct stat status {};
+    GUARD_CONDITION(::fstat(fd_, &status) == 0, E_UNEXPECTED);
+    const bool seekable = S_ISREG(status.st_mode);
+    auto* state = static_cast<ContextReader*>(av_malloc(sizeof(ContextReader)));
+    auto* buffer = static_cast<uint8_t*>(av_malloc(kReadBufferBytes));
+    CustomInputPtr io(avio_alloc_context(buffer, kReadBufferBytes, 0, state, &MovieInput::ReadPacket, nullptr,
+                                         seekable ? &MovieInput::SeekPacket : nullptr));
+    if (io == nullptr) {
+        av_free(state);
+        av_free(buffer);
+    }
+    GUARD_CONDITION(io != nullptr && state != nullptr && buffer != nullptr, E_OUTOFMEMORY);
+    *state = ContextReader {this, fd_, 0, seekable};
+    created->pb = io.get();
+    // Named as before: no extension, so the probe goes by content alone.
+    const std::string url = "/proc/self/fd/" + std::to_string(fd_);
+    // avformat_open_input frees the context (not its custom reading) when it
+    // fails, so it gets it released and hands back what is left.
     AVFormatContext* raw = created.release();
     const int result = avformat_open_input(&raw, url.c_str(), nullptr, nullptr);
     created.reset(raw);
+    if (result >= 0) {
+        io.release(); // the context's deleter frees it from now on
+    }
     if (result < 0) {
         LogMessage("Cannot open movie %s\n", path_.c_str());
         GUARD_HR(InputFailure(*this, result, "avformat_open_input"));

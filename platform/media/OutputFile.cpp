@@ -20,10 +20,7 @@ constexpr size_t kSuffixLength = 6;
 HRESULT ErrnoFailure(int error, const char* what, const std::string& path)
 {
     LogMessage("%s failed for %s: %s\n", what, path.c_str(), std::strerror(error));
-    if (error == EACCES || error == EPERM) {
-        return E_ACCESSDENIED;
-    }
-    return error == ENOMEM ? E_OUTOFMEMORY : HResultFromAVError(-error); // FFmpeg's AVERROR(error)
+    return error == EPERM ? E_ACCESSDENIED : HResultFromErrno(error);
 }
 
 const char* KindOf(mode_t mode)

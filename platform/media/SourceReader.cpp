@@ -25,7 +25,7 @@ struct SourceReader::Impl {
 
     using Decoded = StreamDecoder::Result;
 
-    HRESULT Open(const std::string& path);
+    HRESULT Open(const std::string& path, std::shared_ptr<InterruptFlag> interrupt);
     HRESULT ResolveStream(uint32_t index, uint32_t* resolved) const;
     HRESULT SetOutput(uint32_t index, const MediaType& type);
     HRESULT Seek(int64_t position);
@@ -45,12 +45,12 @@ struct SourceReader::Impl {
     uint32_t lastEnded = 0;
 };
 
-HRESULT SourceReader::Impl::Open(const std::string& path)
+HRESULT SourceReader::Impl::Open(const std::string& path, std::shared_ptr<InterruptFlag> interrupt)
 {
     GUARD_CONDITION(!path.empty(), E_INVALIDARG);
     frame.reset(av_frame_alloc());
     GUARD_CONDITION(frame != nullptr, E_OUTOFMEMORY);
-    GUARD_HR(Demuxer::Open(path, &demuxer));
+    GUARD_HR(Demuxer::Open(path, &demuxer, std::move(interrupt)));
     this->path = path;
     streams.reserve(demuxer->StreamCount());
     for (uint32_t i = 0; i < demuxer->StreamCount(); ++i) {
@@ -317,12 +317,15 @@ SourceReader::~SourceReader() = default;
 HRESULT SourceReader::CreateFromURL(const std::string& path, const Attributes* attributes,
                                     std::shared_ptr<SourceReader>* reader)
 {
-    // The attributes only ask for video processing or a device manager for
-    // hardware decoding; decoding here is always in software, so both are met.
-    (void)attributes;
+    // Video processing and a device manager for hardware decoding are met as
+    // asked: decoding here is always in software.
     GUARD_CONDITION(reader != nullptr, E_POINTER);
+    std::shared_ptr<void> interrupt;
+    if (attributes != nullptr && SUCCEEDED(attributes->GetUnknown(MF_SOURCE_READER_INTERRUPT_FLAG, &interrupt))) {
+        GUARD_CONDITION(interrupt != nullptr, E_INVALIDARG);
+    }
     auto impl = std::make_unique<Impl>();
-    GUARD_HR(impl->Open(path));
+    GUARD_HR(impl->Open(path, std::static_pointer_cast<InterruptFlag>(interrupt)));
     reader->reset(new SourceReader(std::move(impl)));
     return S_OK;
 }

@@ -4,6 +4,7 @@
 // sample at a time.
 
 #include "platform/media/Attributes.h"
+#include "platform/media/InterruptFlag.h"
 #include "platform/media/MediaSample.h"
 #include "platform/media/MediaType.h"
 #include "platform/media/MovieTags.h"
@@ -31,7 +32,8 @@ constexpr uint32_t MF_SOURCE_READERF_STREAMTICK = 0x100;
 class SourceReader {
 public:
     // Opens `path` as a local file. `attributes` may be null; it may carry
-    // MF_SOURCE_READER_ENABLE_VIDEO_PROCESSING and MF_SOURCE_READER_D3D_MANAGER.
+    // MF_SOURCE_READER_ENABLE_VIDEO_PROCESSING, MF_SOURCE_READER_D3D_MANAGER and
+    // MF_SOURCE_READER_INTERRUPT_FLAG (raising it is Interrupt, during the open too).
     static HRESULT CreateFromURL(const std::string& path, const Attributes* attributes,
                                  std::shared_ptr<SourceReader>* reader);
 

@@ -2,6 +2,7 @@
 // and a movie can never make the reader open another file.
 
 #include "platform/media/AVUtils.h"
+#include "platform/media/MovieInput.h"
 #include "platform/media/SourceReader.h"
 
 #include "tests/platform/ReaderTestSupport.h"
@@ -10,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -300,6 +303,64 @@ TEST_F(SourceReaderSafetyTest, InterruptStopsReadingFromAnotherThread)
     EXPECT_EQ(reader->ReadSample(MF_SOURCE_READER_ANY_STREAM, 0, nullptr, &flagsAfter, nullptr, &sample), E_ABORT);
     EXPECT_EQ(reader->SetCurrentPosition(0), E_ABORT);
     EXPECT_EQ(reader->SetCurrentPosition(10000000), E_ABORT);
+}
+
+// A source that stalls in the kernel: a pipe whose writer sent the first half
+// of a movie and then stops sending without closing. The read that waits for
+// the rest must still end within 1 s of an interrupt.
+TEST_F(SourceReaderSafetyTest, InterruptStopsAReadStalledInTheKernel)
+{
+    const std::string movie = testsupport::Fixture(
+        "stall.ts", "-f lavfi -i testsrc2=size=320x240:rate=25:duration=6 -c:v libx264 -preset ultrafast -g 25");
+    const std::string bytes = testsupport::ReadFile(movie);
+    const std::string fifo = dir_.File("stalled.ts");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Opened for reading and writing, so it never blocks and the pipe always
+    // has a writer; the pipe is made large enough to hold the whole first half.
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    const size_t half = bytes.size() / 2;
+    ASSERT_GE(::fcntl(writer, F_SETPIPE_SZ, static_cast<int>(half)), static_cast<int>(half));
+    ASSERT_EQ(::write(writer, bytes.data(), half), static_cast<ssize_t>(half));
+
+    MovieInput::AcceptPipesForTesting(true);
+    std::shared_ptr<SourceReader> reader;
+    const HRESULT opened = MFCreateSourceReaderFromURL(fifo, nullptr, &reader);
+    MovieInput::AcceptPipesForTesting(false);
+    ASSERT_EQ(opened, S_OK);
+    ASSERT_EQ(SetOutput(*reader, 0, MFMediaType_Video, MFVideoFormat_RGB32), S_OK);
+    std::atomic<int> frames {0};
+    auto reading = std::async(std::launch::async, [&] {
+        for (;;) {
+            uint32_t flags = 0;
+            std::shared_ptr<MediaSample> sample;
+            const HRESULT hr = reader->ReadSample(0, 0, nullptr, &flags, nullptr, &sample);
+            if (FAILED(hr) || (flags & MF_SOURCE_READERF_ENDOFSTREAM) != 0) {
+                return hr;
+            }
+            frames += sample != nullptr ? 1 : 0;
+        }
+    });
+    // Stalled: frames came, then stopped coming while the pipe stays open.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int seen = -1;
+    while ((frames == 0 || frames != seen) && std::chrono::steady_clock::now() < deadline) {
+        seen = frames;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    EXPECT_GT(frames, 0);
+    EXPECT_NE(reading.wait_for(std::chrono::seconds(0)), std::future_status::ready) << "read past the stall";
+
+    const auto interrupted = std::chrono::steady_clock::now();
+    reader->Interrupt();
+    const bool ended = reading.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    const auto took = std::chrono::steady_clock::now() - interrupted;
+    ::close(writer); // ends a read that the interrupt did not, so a failure cannot hang
+    ASSERT_TRUE(ended) << "the interrupt did not end the stalled read";
+    EXPECT_LT(took, std::chrono::seconds(1));
+    EXPECT_EQ(reading.get(), E_ABORT);
+    EXPECT_NE(Log().find("Reader of " + fifo + " interrupted\n"), std::string::npos) << Log();
+    EXPECT_LT(frames, 150);
 }
 
 } // namespace

@@ -1,10 +1,15 @@
 #include "transcode/TranscodeJobRunner.h"
 
+#include "platform/media/MovieInput.h"
 #include "tests/transcode/JobTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -148,6 +153,40 @@ TEST_F(TranscodeJobRunnerTest, CancelBeforeStartEndsAfterSetUpWithoutAnySample)
     EXPECT_EQ(messages[1].msg, MSG_TRANSCODE_COMPLETE);
     EXPECT_NE(jobtest::LogSince(logOffset_).find("Trancode finished took "), std::string::npos);
     EXPECT_EQ(jobtest::FileCount(outDir_.path()), 0u); // no partial output left
+}
+
+// The input is a pipe that never sends a byte, so the set-up waits in the
+// kernel for the movie's first bytes until the cancel comes.
+TEST_F(TranscodeJobRunnerTest, CancelDuringSetUpEndsQuietlyAsCancelled)
+{
+    const std::string fifo = outDir_.File("stalled.mp4");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC); // a writer that stays silent
+    ASSERT_GE(writer, 0);
+    MovieInput::AcceptPipesForTesting(true);
+    TranscodeJob job(fifo, outDir_.File("turned.mp4"), 1);
+    recorder_.Know(&job);
+    runner_ = std::make_unique<TranscodeJobRunner>(&job, window_.get());
+    ASSERT_EQ(runner_->Start(), S_OK);
+    EXPECT_TRUE(PumpEventsUntil([&] { return jobtest::LogSince(logOffset_).find("Rotation: 1\n") != std::string::npos; }));
+    runner_->RequestCancel();
+    const auto cancelled = std::chrono::steady_clock::now();
+    const bool completed = PumpEventsUntil([&] { return recorder_.Completed(job.id); }, std::chrono::seconds(5));
+    const auto took = std::chrono::steady_clock::now() - cancelled;
+    ::close(writer); // ends a set-up that the cancel did not, so a failure cannot hang
+    runner_.reset();
+    MovieInput::AcceptPipesForTesting(false);
+
+    ASSERT_TRUE(completed) << "the cancel did not end the stalled set-up";
+    EXPECT_LT(took, std::chrono::seconds(1));
+    const auto messages = recorder_.For(job.id);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].msg, MSG_TRANSCODE_COMPLETE);
+    const std::string log = jobtest::LogSince(logOffset_);
+    EXPECT_NE(log.find("Transcode cancelled during set-up\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Failed to initialize transcode"), std::string::npos) << log;
+    std::filesystem::remove(fifo);
+    EXPECT_EQ(jobtest::FileCount(outDir_.path()), 0u); // nothing left behind
 }
 
 TEST_F(TranscodeJobRunnerTest, CancelDuringTranscodeStopsWithoutFailure)
