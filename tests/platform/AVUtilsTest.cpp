@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -81,6 +82,48 @@ TEST(AVUtilsTest, FailureKeepsFFmpegCodeAndLogsItsTextOnce)
     const std::string log = testsupport::ReadFile(dir.File("Pivora/log.txt"));
     EXPECT_EQ(log, "\xEF\xBB\xBF" "FFmpeg avformat_open_input failed: Invalid data found when "
                    "processing input (" + std::to_string(AVERROR_INVALIDDATA) + ")\n");
+}
+
+// FFmpeg's codes arrive as HRESULTs of their own, never as the raw negative
+// number, and the FFmpeg code comes back out unchanged.
+TEST(AVUtilsTest, FFmpegCodesBecomeHResultsAndComeBack)
+{
+    const struct {
+        int averror;
+        HRESULT expected; // S_OK: any failure HRESULT that is not the raw code
+    } cases[] = {
+        {AVERROR_EXIT, E_ABORT},
+        {AVERROR(ENOMEM), E_OUTOFMEMORY},
+        {AVERROR(EINVAL), E_INVALIDARG},
+        {AVERROR(EACCES), E_ACCESSDENIED},
+        {AVERROR(ENOENT), S_OK},
+        {AVERROR(EIO), S_OK},
+        {AVERROR_INVALIDDATA, S_OK},
+        {AVERROR_EOF, S_OK},
+        {AVERROR_DECODER_NOT_FOUND, S_OK},
+        {AVERROR_HTTP_SERVER_ERROR, S_OK},
+        {AVERROR_EXPERIMENTAL, S_OK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(AVErrorText(c.averror));
+        const HRESULT hr = HResultFromAVError(c.averror);
+        EXPECT_TRUE(FAILED(hr));
+        EXPECT_NE(hr, c.averror);
+        EXPECT_NE(hr, E_FAIL);
+        if (c.expected != S_OK) {
+            EXPECT_EQ(hr, c.expected);
+        }
+        EXPECT_EQ(AVErrorFromHResult(hr), c.averror);
+    }
+    // Distinct codes stay distinct.
+    EXPECT_NE(HResultFromAVError(AVERROR(ENOENT)), HResultFromAVError(AVERROR(EIO)));
+    EXPECT_NE(HResultFromAVError(AVERROR_INVALIDDATA), HResultFromAVError(AVERROR_EOF));
+    // What FFmpeg does not name, and what is no FFmpeg code at all.
+    EXPECT_EQ(HResultFromAVError(-0x12345678), E_FAIL);
+    EXPECT_EQ(HResultFromAVError(0), E_FAIL);
+    EXPECT_EQ(AVErrorFromHResult(MF_E_INVALIDMEDIATYPE), AVERROR_UNKNOWN);
+    EXPECT_EQ(ErrnoFromHResult(MF_E_INVALIDMEDIATYPE), 0);
+    EXPECT_EQ(ErrnoFromHResult(HResultFromErrno(ENOSPC)), ENOSPC);
 }
 
 TEST(AVUtilsTest, DeletersFreeWhatTheyOwn)
