@@ -16,6 +16,11 @@ NotificationService::NotificationService(const QString& address)
 NotificationService::~NotificationService()
 {
     Unregister();
+    // Registering hooked this object's destroyed() to the connection, and
+    // unregistering leaves that hook. Once the last reference below is gone the
+    // connection is deleted on the bus thread, and deleting it walks its hooks
+    // into this object, which by then may be gone: cut them here, first.
+    QObject::disconnect(this, &QObject::destroyed, nullptr, nullptr);
     QDBusConnection::disconnectFromBus(kConnectionName);
 }
 
