@@ -1,5 +1,6 @@
 // RotatePixels on a 1080p RGB32 frame, with each kernel, and RotateI420 on a
-// 1080p 4:2:0 frame, each beside a plain copy of a frame of the same size.
+// 1080p 4:2:0 frame, with the output in cache and not, each beside a plain
+// copy of a frame of the same size.
 #include "transcode/FrameRotator.h"
 #include "transcode/PlanarRotation.h"
 
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 constexpr uint32_t kWidth = 1920;
@@ -97,6 +99,54 @@ void BM_RotateI420_1080p(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kI420Bytes));
 }
 BENCHMARK(BM_RotateI420_1080p)->ArgName("rotation")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// The same with the output not in cache, as in a save, where the encoder's
+// own work pushes the turned frames out between uses: each pass writes the
+// next of enough output frames to outgrow the last-level cache.
+constexpr int kColdFrames = 24;
+
+void BM_MemcpyI420_1080p_cold(benchmark::State& state)
+{
+    const Frame source = MakeFrame(kI420Bytes);
+    std::vector<Frame> destinations;
+    for (int i = 0; i < kColdFrames; ++i) {
+        destinations.push_back(MakeFrame(kI420Bytes));
+    }
+    size_t next = 0;
+    for (auto _ : state) {
+        std::memcpy(destinations[next].get(), source.get(), kI420Bytes);
+        next = (next + 1) % destinations.size();
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kI420Bytes));
+}
+BENCHMARK(BM_MemcpyI420_1080p_cold)->Unit(benchmark::kMillisecond);
+
+void BM_RotateI420_1080p_cold(benchmark::State& state)
+{
+    const int rotation = static_cast<int>(state.range(0));
+    const Frame source = MakeFrame(kI420Bytes);
+    const auto lumaBytes = size_t {kWidth} * kHeight;
+    const I420Planes in {source.get(), source.get() + lumaBytes, source.get() + lumaBytes * 5 / 4,
+                         kWidth, kWidth / 2};
+    const int32_t outputStride = static_cast<int32_t>((rotation % 2 == 0 ? kWidth : kHeight) + 127) / 128 * 128;
+    const size_t outputLuma = size_t(outputStride) * (rotation % 2 == 0 ? kHeight : kWidth);
+    std::vector<Frame> destinations;
+    for (int i = 0; i < kColdFrames; ++i) {
+        destinations.push_back(MakeFrame(outputLuma * 3 / 2));
+    }
+    size_t next = 0;
+    for (auto _ : state) {
+        uint8_t* destination = destinations[next].get();
+        const I420OutputPlanes out {destination, destination + outputLuma, destination + outputLuma * 5 / 4,
+                                    outputStride, outputStride / 2};
+        RotateI420(rotation, in, kWidth, kHeight, out);
+        next = (next + 1) % destinations.size();
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kI420Bytes));
+}
+BENCHMARK(BM_RotateI420_1080p_cold)->ArgName("rotation")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

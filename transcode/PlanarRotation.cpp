@@ -188,15 +188,20 @@ __attribute__((always_inline)) inline void TransposeStrips(const uint8_t* in, pt
                 for (uint32_t k = 0; k < BlockRows; ++k) {
                     _mm_prefetch(reinterpret_cast<const char*>(At(strip, inStride, k) + end), _MM_HINT_T0);
                 }
-                // The next tile's output lines are claimed for writing now, so
-                // their ownership requests overlap this tile's work: waiting
-                // for them one store at a time cost more than the transpose.
-                const uint32_t next = end + kTileColumns < columns ? end + kTileColumns : columns;
-                for (uint32_t c = end; c < next; ++c) {
-                    __builtin_prefetch(At(out, outStride, c) + r0, 1);
-                }
             }
             for (uint32_t c = c0; c < end; c += kBlock) {
+                // The next block's output lines are claimed for writing now, so
+                // their ownership requests overlap this block's work: when the
+                // output is not cached, waiting for them one store at a time
+                // costs more than the transpose. A few at a time, not a tile's
+                // worth in a burst, which would hold up the loads behind them.
+                const uint32_t next = c + kBlock;
+                if (next < columns) {
+                    const uint32_t last = next + kBlock < columns ? next + kBlock : columns;
+                    for (uint32_t k = next; k < last; ++k) {
+                        __builtin_prefetch(At(out, outStride, k) + r0, 1);
+                    }
+                }
                 Block(strip + c, inStride, At(out, outStride, c) + r0, outStride);
             }
         }
