@@ -3,7 +3,7 @@
 // loop). ROTATION is the user's clockwise quarter turns (0..3) of the picture
 // as the movie's display matrix shows it; 0 on a movie with a matrix bakes the
 // matrix in (the lossless turn takes 1..3 only). Prints
-// "frames=N seconds=S fps=F cpu_s=C peak_mb=M" last (frames and fps only for the
+// "frames=N seconds=S fps=F cpu_s=C peak_mb=M setup_s=T" last (frames and fps only for the
 // re-encoding save); exits 0 only when the save succeeded. With --lossless the
 // save is the lossless turn by rotation tag. With --beside-cli the ffmpeg tool
 // then makes the same turn at the same settings into OUTPUT.cli.mp4 (without
@@ -93,11 +93,13 @@ int main(int argc, char** argv)
     const auto start = std::chrono::steady_clock::now();
     HRESULT hr = S_OK;
     uint32_t frames = 0;
+    double setupSeconds = 0;
     {
         RotationTranscoder transcoder(&job);
         LosslessRotator rotator(&job);
         MovieSave& save = lossless ? static_cast<MovieSave&>(rotator) : transcoder;
         hr = save.Initialize();
+        setupSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         while (SUCCEEDED(hr) && save.GetProgress() < 1000) {
             hr = save.ProcessSample();
         }
@@ -109,8 +111,9 @@ int main(int argc, char** argv)
     if (FAILED(hr)) {
         std::fprintf(stderr, "save failed: hr=0x%x\n", static_cast<unsigned>(hr));
     }
-    std::printf("frames=%u seconds=%.3f fps=%.2f cpu_s=%.2f peak_mb=%.1f\n", frames, seconds,
-                seconds > 0 ? frames / seconds : 0.0, CpuSeconds(RUSAGE_SELF), PeakMegabytes(RUSAGE_SELF));
+    std::printf("frames=%u seconds=%.3f fps=%.2f cpu_s=%.2f peak_mb=%.1f setup_s=%.3f\n", frames, seconds,
+                seconds > 0 ? frames / seconds : 0.0, CpuSeconds(RUSAGE_SELF), PeakMegabytes(RUSAGE_SELF),
+                setupSeconds);
     std::fflush(stdout);
     if (besideCli && SUCCEEDED(hr)) {
         return RunCli(argv[1], std::string(argv[2]) + ".cli.mp4", job.rotation, frames);

@@ -48,7 +48,9 @@ struct RotationTranscoder::Impl {
     HRESULT ConfigureReaderVideo();
     HRESULT DetermineReaderOutputVideoType(std::shared_ptr<MediaType>* type);
     HRESULT ConfigureReaderAudio();
+    void SetAside(uint32_t stream, uint32_t flags, int64_t time, std::shared_ptr<MediaSample> sample);
     HRESULT Rewind();
+    HRESULT NextRead(uint32_t* stream, uint32_t* flags, int64_t* time, std::shared_ptr<MediaSample>* sample);
     HRESULT CopyTags();
     HRESULT CreateWriterOutputVideoType(std::shared_ptr<MediaType>* type);
     HRESULT CreateWriterInputVideoType(std::shared_ptr<MediaType>* type);
@@ -72,6 +74,15 @@ struct RotationTranscoder::Impl {
     // Raised by Interrupt; reaches the reader while it is still opening.
     const std::shared_ptr<InterruptFlag> readerInterrupt = std::make_shared<InterruptFlag>();
     std::shared_ptr<MediaType> readerVideoType;
+    // The reads the set-up made to learn the decoded types, handed on first
+    // so the start of the movie is not decoded twice.
+    struct Read {
+        uint32_t stream = 0;
+        uint32_t flags = 0;
+        int64_t time = 0;
+        std::shared_ptr<MediaSample> sample;
+    };
+    std::vector<Read> setAside;
     std::shared_ptr<MediaType> copiedAudioType; // set when the sound is AAC already and copied as it is
     int32_t videoStreamIndex = -1;
     int32_t audioStreamIndex = -1;
@@ -197,6 +208,12 @@ HRESULT RotationTranscoder::Impl::OpenSource()
     } else {
         GUARD_HR(ConfigureReaderAudio());
     }
+    if (reader->GetDroppedPacketCount() != 0) {
+        // Sound that came far ahead of the first picture did not all fit in
+        // the reader's queue: read the movie again from its start.
+        LogMessage("The first reads dropped waiting packets: reading again from the start\n");
+        GUARD_HR(Rewind());
+    }
     return S_OK;
 }
 
@@ -232,9 +249,31 @@ HRESULT RotationTranscoder::Impl::ConfigureReaderVideo()
     return S_OK;
 }
 
+void RotationTranscoder::Impl::SetAside(uint32_t stream, uint32_t flags, int64_t time,
+                                        std::shared_ptr<MediaSample> sample)
+{
+    setAside.push_back({stream, flags, time, std::move(sample)});
+}
+
 HRESULT RotationTranscoder::Impl::Rewind()
 {
+    setAside.clear();
     GUARD_HR(reader->SetCurrentPosition(0));
+    return S_OK;
+}
+
+HRESULT RotationTranscoder::Impl::NextRead(uint32_t* stream, uint32_t* flags, int64_t* time,
+                                           std::shared_ptr<MediaSample>* sample)
+{
+    if (setAside.empty()) {
+        return reader->ReadSample(MF_SOURCE_READER_ANY_STREAM, 0, stream, flags, time, sample);
+    }
+    Read& read = setAside.front();
+    *stream = read.stream;
+    *flags = read.flags;
+    *time = read.time;
+    *sample = std::move(read.sample);
+    setAside.erase(setAside.begin());
     return S_OK;
 }
 
@@ -256,7 +295,7 @@ HRESULT RotationTranscoder::Impl::DetermineReaderOutputVideoType(std::shared_ptr
         LogMessage("Detected type change on first video sample...\n");
     }
     GUARD_HR(reader->GetCurrentMediaType(stream, type));
-    GUARD_HR(Rewind());
+    SetAside(actual, flags, time, std::move(sample));
     return S_OK;
 }
 
@@ -291,7 +330,7 @@ HRESULT RotationTranscoder::Impl::ConfigureReaderAudio()
     if ((flags & MF_SOURCE_READERF_CURRENTMEDIATYPECHANGED) != 0) {
         LogMessage("Detected type change on first audio sample...\n");
     }
-    GUARD_HR(Rewind());
+    SetAside(actual, flags, time, std::move(sample));
 
     std::shared_ptr<MediaType> output;
     GUARD_HR(reader->GetCurrentMediaType(stream, &output));
@@ -458,7 +497,7 @@ HRESULT RotationTranscoder::Impl::ProcessSample()
     uint32_t flags = 0;
     int64_t time = 0;
     std::shared_ptr<MediaSample> sample;
-    HRESULT hr = reader->ReadSample(MF_SOURCE_READER_ANY_STREAM, 0, &stream, &flags, &time, &sample);
+    HRESULT hr = NextRead(&stream, &flags, &time, &sample);
     if (FAILED(hr)) {
         LogMessage("ReadSample failed with 0x%x\n", static_cast<unsigned>(hr));
         return hr;
@@ -503,6 +542,7 @@ HRESULT RotationTranscoder::Impl::ProcessSample()
         if (audioEnded && videoEnded) {
             return Finish();
         }
+        UpdateProgress();
         return S_OK;
     }
     if (!isVideo && !isAudio) {

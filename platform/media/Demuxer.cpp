@@ -112,6 +112,15 @@ HRESULT Demuxer::Next(int wanted, uint32_t* stream, AVPacketPtr* packet, bool* f
     return S_OK;
 }
 
+uint64_t Demuxer::DroppedPackets() const
+{
+    uint64_t dropped = 0;
+    for (const PacketQueue& queue : queues_) {
+        dropped += queue.Dropped();
+    }
+    return dropped;
+}
+
 void Demuxer::Restart()
 {
     for (PacketQueue& queue : queues_) {

@@ -32,6 +32,9 @@ public:
     // The next packet of stream `wanted`, or with wanted < 0 of any selected
     // stream, in file order. *found is false when the input has ended.
     HRESULT Next(int wanted, uint32_t* stream, AVPacketPtr* packet, bool* found);
+    // Packets the waiting queues dropped to stay within their limits since
+    // the last rewind or seek.
+    uint64_t DroppedPackets() const;
 
     // Opens the file again from its start.
     HRESULT Rewind();

@@ -451,6 +451,11 @@ HRESULT SourceReader::GetTags(uint32_t streamIndex, MovieTags* tags)
     return S_OK;
 }
 
+uint64_t SourceReader::GetDroppedPacketCount() const
+{
+    return impl_->demuxer->DroppedPackets();
+}
+
 HRESULT SourceReader::GetPresentationAttribute(uint32_t streamIndex, const GUID& key,
                                                AttributeValue* value)
 {

@@ -72,6 +72,10 @@ public:
     // (MF_SOURCE_READER_MEDIASOURCE) or of one stream.
     HRESULT GetTags(uint32_t streamIndex, MovieTags* tags);
 
+    // Packets of streams read less than others that were dropped to keep the
+    // reader's memory bounded, since the open or the last SetCurrentPosition.
+    uint64_t GetDroppedPacketCount() const;
+
     // Any thread, also while another thread reads: stops the reader. A read
     // waiting on the file returns as soon as FFmpeg checks back, and every
     // later read, seek or rewind fails at once with E_ABORT.

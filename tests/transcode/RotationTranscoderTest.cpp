@@ -172,6 +172,15 @@ TEST_F(RotationTranscoderTest, sound_passesOrIsResampledToStereo_withItsLengthAn
                                 "sine=frequency=440:sample_rate=48000:duration=2 -map 1:a -map 0:v "
                                 "-ac 2 -c:v libx264 -preset ultrafast -crf 12 -c:a aac -shortest"),
          48000},
+        // More sound packets before the first picture than the reader's queue
+        // holds while the set-up reads that picture: none of them may be lost.
+        {"sound 90 s ahead of the pictures",
+         Fixture("saving_sound_90s_ahead.mp4",
+                 "-f lavfi -i testsrc2=size=320x240:rate=25:duration=1 -f lavfi -i "
+                 "sine=frequency=440:sample_rate=48000:duration=92 -filter_complex '[0:v]setpts=PTS+90/TB[v]' "
+                 "-map '[v]' -map 1:a -fps_mode passthrough -ac 2 -c:v libx264 -preset ultrafast -crf 12 "
+                 "-pix_fmt yuv420p -c:a aac"),
+         48000},
     };
     for (const SoundCase& c : cases) {
         SCOPED_TRACE(c.name);
