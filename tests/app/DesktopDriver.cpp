@@ -58,12 +58,18 @@ int Xdo(const std::string& arguments)
     return RunWhilePumping("xdotool " + arguments + " 2>&1");
 }
 
+std::string FindWindowCommand(const std::string& criteria)
+{
+    return "w=; for i in $(seq 300); do w=$(xdotool search --sync --onlyvisible " + criteria +
+           " 2>/dev/null | head -n 1); [ -n \"$w\" ] && break; sleep 0.2; done; [ -n \"$w\" ]";
+}
+
 std::string FocusCommand(const std::string& title)
 {
     // Found first, focused a moment later: focusing a window in the instant it
     // is mapped can fail.
-    return "w=$(xdotool search --sync --onlyvisible --name " + testsupport::ShellQuote("^" + title + "$") +
-           " | head -n 1) && sleep 0.2 && xdotool windowfocus --sync \"$w\"";
+    return FindWindowCommand("--name " + testsupport::ShellQuote("^" + title + "$")) +
+           " && sleep 0.2 && xdotool windowfocus --sync \"$w\"";
 }
 
 bool FocusWindow(const std::string& title)

@@ -20,6 +20,13 @@ int RunWhilePumping(const std::string& command, std::string* output = nullptr);
 // xdotool with the given arguments; its exit status.
 int Xdo(const std::string& arguments);
 
+// Shell command that waits for a visible window matching `criteria` (xdotool
+// search options, such as --name '^Pivora$') and sets $w to the first one.
+// xdotool gives up when a window it is looking at vanishes in the middle of
+// the search (the toolkit's short-lived windows at start-up), so the search
+// is tried again then, for up to about 60 seconds.
+std::string FindWindowCommand(const std::string& criteria);
+
 // Shell command that waits for a visible window with exactly this title and
 // gives it the keyboard focus (there is no window manager to do it).
 std::string FocusCommand(const std::string& title);

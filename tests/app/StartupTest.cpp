@@ -53,7 +53,7 @@ const std::regex kExitEnd("Application exit - [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{1
 TEST(Startup, NormalRunLogsStartAndExitAndEndsWithZero)
 {
     // The window is found by its application id too; File > Exit ends the run.
-    const ProgramRun run = RunProgram("", "xdotool search --sync --onlyvisible --class '^pivora$' >/dev/null && " +
+    const ProgramRun run = RunProgram("", desktopdriver::FindWindowCommand("--class '^pivora$'") + " && " +
                                               desktopdriver::FocusCommand("Pivora") + " && xdotool key --delay 100 alt+f x");
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_TRUE(std::regex_search(run.log, kStartLine)) << run.log;
@@ -64,8 +64,8 @@ TEST(Startup, LayoutFollowsTheDesktopDpi)
 {
     // 144 DPI: 651 units become ceil(651 * 1.5) = 977 pixels, and Qt adds no scaling of its own.
     const ProgramRun run =
-        RunProgram("QT_FONT_DPI=144", "w=$(xdotool search --sync --onlyvisible --name '^Pivora$' | head -n 1) && "
-                                      "sleep 0.3 && xdotool getwindowgeometry \"$w\" && " +
+        RunProgram("QT_FONT_DPI=144", desktopdriver::FindWindowCommand("--name '^Pivora$'") +
+                                      " && sleep 0.3 && xdotool getwindowgeometry \"$w\" && " +
                                           desktopdriver::FocusCommand("Pivora") + " && xdotool key --delay 100 alt+f x");
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_NE(run.log.find("DPI = 144.000000, 144.000000\n"), std::string::npos) << run.log;
@@ -77,8 +77,8 @@ TEST(Startup, MissingComponentIsNamedAndNothingStarts)
     for (const char* component : {"libx264", "aac", "libGL.so.1"}) {
         // The box has the default caption; it is the program's only window.
         const ProgramRun run = RunProgram(std::string("PIVORA_TEST_MISSING_COMPONENT=") + component,
-                                   "w=$(xdotool search --sync --onlyvisible --class '^pivora$' | head -n 1) && "
-                                   "sleep 0.2 && xdotool windowfocus --sync \"$w\" key Return");
+                                   desktopdriver::FindWindowCommand("--class '^pivora$'") +
+                                       " && sleep 0.2 && xdotool windowfocus --sync \"$w\" key Return");
         EXPECT_EQ(run.exitCode, 0) << component;
         EXPECT_NE(run.errors.find(std::string("Required DLL '") + component + "' not found! Can't start up!"),
                   std::string::npos)
