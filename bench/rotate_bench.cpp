@@ -67,18 +67,36 @@ BENCHMARK(BM_RotatePixels1080p)
     ->ArgsProduct({{1, 2, 3}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
+// With one output frame it stays in cache. With `kColdFrames` of them, written
+// in turn, it does not, as in a save, where the encoder's own work pushes the
+// turned frames out between uses.
+constexpr int kColdFrames = 24;
+
+std::vector<Frame> MakeFrames(int64_t count, size_t bytes)
+{
+    std::vector<Frame> frames;
+    for (int64_t i = 0; i < count; ++i) {
+        frames.push_back(MakeFrame(bytes));
+    }
+    return frames;
+}
+
+// Argument: output frames.
 void BM_MemcpyI420_1080p(benchmark::State& state)
 {
     const Frame source = MakeFrame(kI420Bytes);
-    const Frame destination = MakeFrame(kI420Bytes);
+    const std::vector<Frame> destinations = MakeFrames(state.range(0), kI420Bytes);
+    size_t next = 0;
     for (auto _ : state) {
-        std::memcpy(destination.get(), source.get(), kI420Bytes);
+        std::memcpy(destinations[next].get(), source.get(), kI420Bytes);
+        next = (next + 1) % destinations.size();
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kI420Bytes));
 }
-BENCHMARK(BM_MemcpyI420_1080p)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpyI420_1080p)->ArgName("frames")->Arg(1)->Arg(kColdFrames)->Unit(benchmark::kMillisecond);
 
+// Arguments: rotation, output frames.
 void BM_RotateI420_1080p(benchmark::State& state)
 {
     const int rotation = static_cast<int>(state.range(0));
@@ -89,52 +107,7 @@ void BM_RotateI420_1080p(benchmark::State& state)
     // Output rows 128-byte aligned, as the save lays them out.
     const int32_t outputStride = static_cast<int32_t>((rotation % 2 == 0 ? kWidth : kHeight) + 127) / 128 * 128;
     const size_t outputLuma = size_t(outputStride) * (rotation % 2 == 0 ? kHeight : kWidth);
-    const Frame destination = MakeFrame(outputLuma * 3 / 2);
-    const I420OutputPlanes out {destination.get(), destination.get() + outputLuma,
-                                destination.get() + outputLuma * 5 / 4, outputStride, outputStride / 2};
-    for (auto _ : state) {
-        RotateI420(rotation, in, kWidth, kHeight, out);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kI420Bytes));
-}
-BENCHMARK(BM_RotateI420_1080p)->ArgName("rotation")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
-
-// The same with the output not in cache, as in a save, where the encoder's
-// own work pushes the turned frames out between uses: each pass writes the
-// next of enough output frames to outgrow the last-level cache.
-constexpr int kColdFrames = 24;
-
-void BM_MemcpyI420_1080p_cold(benchmark::State& state)
-{
-    const Frame source = MakeFrame(kI420Bytes);
-    std::vector<Frame> destinations;
-    for (int i = 0; i < kColdFrames; ++i) {
-        destinations.push_back(MakeFrame(kI420Bytes));
-    }
-    size_t next = 0;
-    for (auto _ : state) {
-        std::memcpy(destinations[next].get(), source.get(), kI420Bytes);
-        next = (next + 1) % destinations.size();
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kI420Bytes));
-}
-BENCHMARK(BM_MemcpyI420_1080p_cold)->Unit(benchmark::kMillisecond);
-
-void BM_RotateI420_1080p_cold(benchmark::State& state)
-{
-    const int rotation = static_cast<int>(state.range(0));
-    const Frame source = MakeFrame(kI420Bytes);
-    const auto lumaBytes = size_t {kWidth} * kHeight;
-    const I420Planes in {source.get(), source.get() + lumaBytes, source.get() + lumaBytes * 5 / 4,
-                         kWidth, kWidth / 2};
-    const int32_t outputStride = static_cast<int32_t>((rotation % 2 == 0 ? kWidth : kHeight) + 127) / 128 * 128;
-    const size_t outputLuma = size_t(outputStride) * (rotation % 2 == 0 ? kHeight : kWidth);
-    std::vector<Frame> destinations;
-    for (int i = 0; i < kColdFrames; ++i) {
-        destinations.push_back(MakeFrame(outputLuma * 3 / 2));
-    }
+    const std::vector<Frame> destinations = MakeFrames(state.range(1), outputLuma * 3 / 2);
     size_t next = 0;
     for (auto _ : state) {
         uint8_t* destination = destinations[next].get();
@@ -146,7 +119,10 @@ void BM_RotateI420_1080p_cold(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kI420Bytes));
 }
-BENCHMARK(BM_RotateI420_1080p_cold)->ArgName("rotation")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RotateI420_1080p)
+    ->ArgNames({"rotation", "frames"})
+    ->ArgsProduct({{0, 1, 2, 3}, {1, kColdFrames}})
+    ->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();
