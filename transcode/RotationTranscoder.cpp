@@ -48,7 +48,6 @@ struct RotationTranscoder::Impl {
     HRESULT ConfigureReaderVideo();
     HRESULT DetermineReaderOutputVideoType(std::shared_ptr<MediaType>* type);
     HRESULT ConfigureReaderAudio();
-    void SetAside(uint32_t stream, uint32_t flags, int64_t time, std::shared_ptr<MediaSample> sample);
     HRESULT Rewind();
     HRESULT NextRead(uint32_t* stream, uint32_t* flags, int64_t* time, std::shared_ptr<MediaSample>* sample);
     HRESULT CopyTags();
@@ -249,12 +248,6 @@ HRESULT RotationTranscoder::Impl::ConfigureReaderVideo()
     return S_OK;
 }
 
-void RotationTranscoder::Impl::SetAside(uint32_t stream, uint32_t flags, int64_t time,
-                                        std::shared_ptr<MediaSample> sample)
-{
-    setAside.push_back({stream, flags, time, std::move(sample)});
-}
-
 HRESULT RotationTranscoder::Impl::Rewind()
 {
     setAside.clear();
@@ -295,7 +288,7 @@ HRESULT RotationTranscoder::Impl::DetermineReaderOutputVideoType(std::shared_ptr
         LogMessage("Detected type change on first video sample...\n");
     }
     GUARD_HR(reader->GetCurrentMediaType(stream, type));
-    SetAside(actual, flags, time, std::move(sample));
+    setAside.push_back({actual, flags, time, std::move(sample)});
     return S_OK;
 }
 
@@ -330,7 +323,7 @@ HRESULT RotationTranscoder::Impl::ConfigureReaderAudio()
     if ((flags & MF_SOURCE_READERF_CURRENTMEDIATYPECHANGED) != 0) {
         LogMessage("Detected type change on first audio sample...\n");
     }
-    SetAside(actual, flags, time, std::move(sample));
+    setAside.push_back({actual, flags, time, std::move(sample)});
 
     std::shared_ptr<MediaType> output;
     GUARD_HR(reader->GetCurrentMediaType(stream, &output));
