@@ -191,8 +191,8 @@ TEST_F(JobNoticeTest, OneNoticePerFinishedSaveWhileTheUserIsElsewhere)
         EXPECT_EQ(notice.summary, expected[i].summary) << i;
         EXPECT_EQ(notice.body, expected[i].body) << i;
         EXPECT_EQ(notice.appName, "Pivora") << i;
-        EXPECT_EQ(notice.appIcon, "pivora") << i;
-        EXPECT_EQ(notice.hints.value("desktop-entry").toString(), "pivora") << i;
+        EXPECT_EQ(notice.appIcon, "app.pivora.pivora") << i;
+        EXPECT_EQ(notice.hints.value("desktop-entry").toString(), "app.pivora.pivora") << i;
     }
     EXPECT_EQ(testsupport::ReadFile(LogFilePath()).find("not shown", logStart), std::string::npos);
 }
