@@ -13,7 +13,7 @@ packages=(
   librsvg2-bin
   dbus-daemon desktop-file-utils appstream
   qt6-wayland weston
-  dpkg-dev file lintian
+  dpkg-dev file lintian help2man
   clang libclang-rt-14-dev
 )
 

@@ -21,6 +21,18 @@ TEST(Install, ProgramDesktopEntryMetainfoAndIconGoToTheStandardPlaces)
               0)
         << output;
     EXPECT_TRUE(std::filesystem::is_regular_file(prefix.File("bin/pivora")));
+    // The manual page shows the usage that --help gives.
+    std::string help;
+    ASSERT_EQ(testsupport::RunCommand(ShellQuote(prefix.File("bin/pivora")) + " --help", &help), 0);
+    const std::string usage = help.substr(0, help.find('\n')).substr(std::string("Usage: ").size());
+    std::string manual;
+    ASSERT_EQ(testsupport::RunCommand("LC_ALL=C MANWIDTH=200 man -l " +
+                                          ShellQuote(prefix.File("share/man/man1/pivora.1.gz")) + " 2>&1",
+                                      &manual),
+              0)
+        << manual;
+    EXPECT_NE(manual.find("pivora - turn movies by quarter turns"), std::string::npos) << manual;
+    EXPECT_NE(manual.find(usage), std::string::npos) << usage << "\n" << manual;
     EXPECT_TRUE(std::filesystem::is_regular_file(prefix.File("share/icons/hicolor/48x48/apps/app.pivora.pivora.png")));
     EXPECT_TRUE(std::filesystem::is_regular_file(prefix.File("share/icons/hicolor/256x256/apps/app.pivora.pivora.png")));
     EXPECT_TRUE(
