@@ -16,6 +16,8 @@
 #include "ui/JobListPane.h"
 
 #include "tests/app/NotificationService.h"
+#include "tests/app/PreviewPicture.h"
+#include "tests/app/SessionBus.h"
 #include "tests/support/EventLoop.h"
 #include "tests/support/TestSupport.h"
 
@@ -33,7 +35,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -67,14 +68,9 @@ protected:
     static void SetUpTestSuite()
     {
         // A session bus of the test's own, so that the notice reaches the test's service.
-        std::string printed;
-        ASSERT_EQ(testsupport::RunCommand("dbus-daemon --session --fork --print-address=1 --print-pid=1", &printed),
-                  0);
-        std::istringstream lines(printed);
-        std::getline(lines, busAddress);
-        lines >> busPid;
-        ASSERT_FALSE(busAddress.empty());
-        qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray::fromStdString(busAddress));
+        bus = std::make_unique<SessionBus>();
+        ASSERT_FALSE(bus->Address().empty());
+        qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray::fromStdString(bus->Address()));
         // As the program does: the layout is scaled by the program alone.
         qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
         ASSERT_TRUE(CompositorReachable()) << "no Wayland compositor: source scripts/test-env.sh and call "
@@ -87,9 +83,7 @@ protected:
     {
         MFTUnregisterLocal(h264Factory);
         h264Factory.reset();
-        if (busPid > 0) {
-            kill(busPid, SIGTERM);
-        }
+        bus.reset();
     }
 
     // A left click at a point of the window, as the compositor would deliver it.
@@ -104,8 +98,7 @@ protected:
     // The centre of one of the five buttons, at 96 DPI.
     static QPoint Button(int index) { return QPoint(15 + 60 * index + 25, 321 + 25); }
 
-    static inline std::string busAddress;
-    static inline pid_t busPid = 0;
+    static inline std::unique_ptr<SessionBus> bus;
     static inline std::shared_ptr<H264ClassFactory> h264Factory;
     HWND window = nullptr;
 };
@@ -116,7 +109,7 @@ TEST_F(WaylandWindowTest, OpensFromTheCommandLinePlaysTurnsSavesAndNotifies)
     const std::string movie = Movie();
     testsupport::TempDir dir;
     const std::string output = dir.File("turned.mp4");
-    NotificationService service(QString::fromStdString(busAddress));
+    NotificationService service(QString::fromStdString(bus->Address()));
     ASSERT_TRUE(service.Register());
 
     Pivora pivora;
@@ -135,18 +128,8 @@ TEST_F(WaylandWindowTest, OpensFromTheCommandLinePlaysTurnsSavesAndNotifies)
     }));
     PumpEventsFor(std::chrono::milliseconds(200));
     // The preview (GL through EGL on Wayland where Mesa can, else QPainter) shows the picture.
-    const QImage shot = window->grab().toImage();
-    int lit = 0;
-    int looked = 0;
-    for (int y = 60; y < 260; y += 10) {
-        for (int x = 30; x < 290; x += 10) {
-            const QColor c = shot.pixelColor(x, y);
-            lit += c.red() + c.green() + c.blue() > 90 ? 1 : 0;
-            ++looked;
-        }
-    }
-    const char* drawing = player->GetPainter().UsesGL() ? "GL" : "QPainter";
-    EXPECT_GT(lit, looked / 3) << "the preview shows no picture (" << drawing << ")";
+    EXPECT_TRUE(ShowsAPicture(window->grab().toImage()))
+        << "the preview shows no picture (" << (player->GetPainter().UsesGL() ? "GL" : "QPainter") << ")";
 
     // Pause and play again, then a quarter turn clockwise.
     Click(Button(1));
