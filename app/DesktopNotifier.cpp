@@ -15,7 +15,7 @@ constexpr char kService[] = "org.freedesktop.Notifications";
 constexpr char kPath[] = "/org/freedesktop/Notifications";
 constexpr char kInterface[] = "org.freedesktop.Notifications";
 constexpr char kApplicationName[] = "Pivora";
-constexpr char kApplicationId[] = "pivora"; // the desktop entry's name and the icon's
+constexpr char kApplicationId[] = PIVORA_APP_ID; // the desktop entry's name and the icon's
 // A service that takes longer is given up on; the window thread never waits for it.
 constexpr int kAnswerTimeoutMs = 10000;
 constexpr int kServerDefaultExpiry = -1;

@@ -315,7 +315,9 @@ void Pivora::OnOpen()
 
 std::string Pivora::ChooseMovieFile()
 {
-    QFileDialog dialog(QApplication::activeWindow(), kOpenTitle, openFolder.StartFolder(), kOpenFilter);
+    // Owned by the main window even while it is not the active one: a Wayland
+    // compositor places a dialog over its parent alone.
+    QFileDialog dialog(frame.get(), kOpenTitle, openFolder.StartFolder(), kOpenFilter);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -399,7 +401,7 @@ HRESULT Pivora::ChooseSaveFileName(const std::string& moviePath, std::string* ou
     }
 
     // The file type chooses how the copy is made; re-encoding comes first, the default.
-    QFileDialog dialog(QApplication::activeWindow(), kSaveTitle, FromLocalPath(suggestion),
+    QFileDialog dialog(frame.get(), kSaveTitle, FromLocalPath(suggestion),
                        QString(kReencodeFilter) + ";;" + kLosslessType + " (*.mp4)");
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(QFileDialog::AcceptSave);

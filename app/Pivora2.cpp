@@ -52,7 +52,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName("pivora");
     QApplication::setApplicationVersion(PIVORA_VERSION);
-    QGuiApplication::setDesktopFileName("pivora");
+    QGuiApplication::setDesktopFileName(PIVORA_APP_ID);
     // The program ends when its main window is destroyed, not when a window closes.
     QApplication::setQuitOnLastWindowClosed(false);
 

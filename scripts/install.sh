@@ -12,6 +12,8 @@ packages=(
   fonts-dejavu-core
   librsvg2-bin
   dbus-daemon desktop-file-utils appstream
+  qt6-wayland weston
+  dpkg-dev file lintian help2man
   clang libclang-rt-14-dev
 )
 

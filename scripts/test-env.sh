@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sourced by the test and run scripts: starts a virtual display and a sound
-# server with a null sink when none is reachable, and stops them on exit.
+# Sourced by the test and run scripts: starts a virtual display (Xvfb), a
+# headless Wayland compositor (weston) and a sound server with a null sink when
+# none is reachable, and stops them on exit.
 pivora_started_pids=()
 
 pivora_stop_services() {
@@ -23,6 +24,17 @@ pivora_start_services() {
     read -r number <"$fifo"
     rm -f "$fifo"
     export DISPLAY=":$number"
+  fi
+
+  if [ -z "${WAYLAND_DISPLAY:-}" ] || [ ! -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ]; then
+    # A socket of its own: other runs may share XDG_RUNTIME_DIR. No weston.ini
+    # of the user's; no rendering, which no test looks at.
+    local socket=pivora-wayland-$$
+    weston --backend=headless-backend.so --socket="$socket" --width=1280 --height=1024 --idle-time=0 \
+      --no-config --log="$XDG_RUNTIME_DIR/$socket.log" >/dev/null 2>&1 &
+    pivora_started_pids+=($!)
+    for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/$socket" ] && break; sleep 0.1; done
+    export WAYLAND_DISPLAY=$socket
   fi
 
   if ! pactl info >/dev/null 2>&1; then

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the normal build, then
-# the tests marked for AddressSanitizer and ThreadSanitizer in builds of their own.
+# Installs what is missing, builds, and runs every test: the normal build and
+# its Debian package, then the tests marked for AddressSanitizer and
+# ThreadSanitizer in builds of their own.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install.sh"
@@ -12,6 +13,9 @@ pivora_start_services
 jobs=$(nproc)
 status=0
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs" || status=1
+
+# The Debian package of the normal build: lintian, then installed, run and removed.
+BUILD_DIR="$root/build" "$root/scripts/package-test.sh" || status=1
 
 for sanitizer in address thread; do
   dir="$root/build-$sanitizer"

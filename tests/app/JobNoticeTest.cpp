@@ -11,34 +11,18 @@
 
 #include "tests/app/DesktopDriver.h"
 #include "tests/app/NotificationService.h"
+#include "tests/app/SessionBus.h"
 #include "tests/support/TestSupport.h"
 
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <fstream>
-#include <sstream>
 
 namespace {
 
 using testsupport::PumpEventsUntil;
-
-// No service files: nothing is started on demand, the test's service is the only one.
-constexpr char kBusConfig[] = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=/tmp</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)";
 
 std::string ShortMovie()
 {
@@ -62,21 +46,10 @@ class JobNoticeTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        busFolder = std::make_unique<testsupport::TempDir>();
-        const std::string config = busFolder->File("bus.conf");
-        std::ofstream(config) << kBusConfig;
-        std::string printed;
-        ASSERT_EQ(testsupport::RunCommand("dbus-daemon --config-file=" + testsupport::ShellQuote(config) +
-                                              " --fork --print-address=1 --print-pid=1",
-                                          &printed),
-                  0);
-        std::istringstream lines(printed);
-        std::getline(lines, busAddress);
-        lines >> busPid;
-        ASSERT_FALSE(busAddress.empty());
-        ASSERT_GT(busPid, 0);
+        bus = std::make_unique<SessionBus>();
+        ASSERT_FALSE(bus->Address().empty());
         // Before anything in the process opens the session bus.
-        qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray::fromStdString(busAddress));
+        qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray::fromStdString(bus->Address()));
 
         qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
         testsupport::Application();
@@ -87,10 +60,7 @@ protected:
     {
         MFTUnregisterLocal(h264Factory);
         h264Factory.reset();
-        if (busPid > 0) {
-            kill(busPid, SIGTERM);
-        }
-        busFolder.reset();
+        bus.reset();
     }
 
     void SetUp() override
@@ -137,9 +107,7 @@ protected:
         return path;
     }
 
-    static inline std::unique_ptr<testsupport::TempDir> busFolder;
-    static inline std::string busAddress;
-    static inline pid_t busPid = 0;
+    static inline std::unique_ptr<SessionBus> bus;
     static inline std::shared_ptr<H264ClassFactory> h264Factory;
     testsupport::TempDir dir;
     std::unique_ptr<Pivora> pivora;
@@ -149,7 +117,7 @@ protected:
 TEST_F(JobNoticeTest, OneNoticePerFinishedSaveWhileTheUserIsElsewhere)
 {
     const size_t logStart = testsupport::ReadFile(LogFilePath()).size();
-    NotificationService service(QString::fromStdString(busAddress));
+    NotificationService service(QString::fromStdString(bus->Address()));
     ASSERT_TRUE(service.Register());
 
     // In the program: the pane says it all, the desktop is not bothered.
@@ -191,8 +159,8 @@ TEST_F(JobNoticeTest, OneNoticePerFinishedSaveWhileTheUserIsElsewhere)
         EXPECT_EQ(notice.summary, expected[i].summary) << i;
         EXPECT_EQ(notice.body, expected[i].body) << i;
         EXPECT_EQ(notice.appName, "Pivora") << i;
-        EXPECT_EQ(notice.appIcon, "pivora") << i;
-        EXPECT_EQ(notice.hints.value("desktop-entry").toString(), "pivora") << i;
+        EXPECT_EQ(notice.appIcon, "app.pivora.pivora") << i;
+        EXPECT_EQ(notice.hints.value("desktop-entry").toString(), "app.pivora.pivora") << i;
     }
     EXPECT_EQ(testsupport::ReadFile(LogFilePath()).find("not shown", logStart), std::string::npos);
 }

@@ -13,6 +13,7 @@
 #include "ui/RoundButton.h"
 
 #include "tests/app/DesktopDriver.h"
+#include "tests/app/PreviewPicture.h"
 #include "tests/support/DisplayMatrixMovie.h"
 #include "tests/support/TestSupport.h"
 
@@ -519,19 +520,8 @@ TEST_F(PivoraWindowTest, ADroppedMovieShowsItsPictureInThePreview)
     Drop({SmallMovie()});
     ASSERT_TRUE(PumpEventsUntil([&] { return player->IsLoaded() && player->GetPainter().GetCurrentFrame() != nullptr; }));
     PumpEventsFor(std::chrono::milliseconds(100));
-    const QImage shot = window->grab().toImage();
-    // The preview covers 10–310; the 320×240 picture is letterboxed inside its margins.
-    int lit = 0;
-    int looked = 0;
-    for (int y = 60; y < 260; y += 10) {
-        for (int x = 30; x < 290; x += 10) {
-            const QColor c = shot.pixelColor(x, y);
-            lit += c.red() + c.green() + c.blue() > 90 ? 1 : 0;
-            ++looked;
-        }
-    }
-    EXPECT_GT(lit, looked / 3) << "the preview shows no picture (" << (player->GetPainter().UsesGL() ? "GL" : "QPainter")
-                               << ")";
+    EXPECT_TRUE(ShowsAPicture(window->grab().toImage()))
+        << "the preview shows no picture (" << (player->GetPainter().UsesGL() ? "GL" : "QPainter") << ")";
     Screenshot(player->GetPainter().UsesGL() ? "preview-gl" : "preview-qpainter");
 }
 
