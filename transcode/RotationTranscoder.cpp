@@ -317,7 +317,8 @@ HRESULT RotationTranscoder::Impl::ConfigureReaderAudio()
     // A copy carries the container's format: without one the sound is decoded.
     const bool described = MFGetAttributeUINT32(*native, MF_MT_AUDIO_SAMPLES_PER_SECOND, 0) != 0 &&
                            MFGetAttributeUINT32(*native, MF_MT_AUDIO_NUM_CHANNELS, 0) != 0;
-    if (copySound && described && subtype == MFAudioFormat_AAC && SUCCEEDED(native->GetBlob(MF_MT_USER_DATA, &config))) {
+    if (copySound && described && subtype == MFAudioFormat_AAC &&
+        SUCCEEDED(native->GetBlob(MF_MT_USER_DATA, &config))) {
         // Already what the copy carries: its packets go in bit-exact, priming included.
         GUARD_HR(reader->SetCurrentMediaType(stream, *native));
         copiedAudioType = native;
