@@ -20,6 +20,9 @@ public:
     virtual HRESULT ProcessSample() = 0;
     // Per mille done: 0 before the first step, 1..999 while writing, 1000 once finished.
     virtual uint32_t GetProgress() const = 0;
+    // The movie has sound, but the copy was made without it (no sound track
+    // of it decodes).
+    virtual bool LeftOutSound() const { return false; }
     // Any thread, also while a step runs: makes blocking reads of the movie
     // return, so a cancel does not wait on a stalled file.
     virtual void Interrupt() = 0;

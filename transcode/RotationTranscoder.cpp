@@ -56,6 +56,8 @@ struct RotationTranscoder::Impl {
     HRESULT CreateWriterOutputAudioType(std::shared_ptr<MediaType>* type);
     HRESULT CreateWriterInputAudioType(std::shared_ptr<MediaType>* type);
     HRESULT ProcessSample();
+    HRESULT CopySound(int64_t time, std::shared_ptr<MediaSample>* sample);
+    HRESULT StartOverReencodingSound(const char* why);
     HRESULT Write(bool video, const std::shared_ptr<MediaSample>& sample);
     HRESULT Finish();
     void UpdateProgress();
@@ -83,6 +85,12 @@ struct RotationTranscoder::Impl {
     };
     std::vector<Read> setAside;
     std::shared_ptr<MediaType> copiedAudioType; // set when the sound is AAC already and copied as it is
+    // Cleared for good when the copied sound's own times go back: the save
+    // then starts over with the sound decoded and encoded again.
+    bool copySound = true;
+    int64_t lastCopiedTime = INT64_MIN; // 100-ns, of the copied sound packet written last
+    // The movie has sound, but none of its tracks decodes: the copy is silent.
+    bool leftOutSound = false;
     int32_t videoStreamIndex = -1;
     int32_t audioStreamIndex = -1;
     int32_t writerVideoStreamIndex = -1;
@@ -199,8 +207,13 @@ HRESULT RotationTranscoder::Impl::OpenSource()
         }
     }
     GetDuration(reader.get(), &duration);
-    GUARD_HR(FindStreams(reader.get(), &audioStreamIndex, &videoStreamIndex));
+    uint32_t soundLeftOut = 0;
+    GUARD_HR(FindStreams(reader.get(), &audioStreamIndex, &videoStreamIndex, &soundLeftOut));
     GUARD_CONDITION(videoStreamIndex != -1, E_UNEXPECTED);
+    leftOutSound = audioStreamIndex == -1 && soundLeftOut > 0;
+    if (leftOutSound) {
+        LogMessage("No sound track of %s decodes: the picture is saved without sound\n", job->inputPath.c_str());
+    }
     GUARD_HR(ConfigureReaderVideo());
     if (audioStreamIndex == -1) {
         audioEnded = true;
@@ -301,7 +314,11 @@ HRESULT RotationTranscoder::Impl::ConfigureReaderAudio()
     GUID subtype = GUID_NULL;
     GUARD_HR(native->GetGUID(MF_MT_SUBTYPE, &subtype));
     std::vector<uint8_t> config;
-    if (subtype == MFAudioFormat_AAC && SUCCEEDED(native->GetBlob(MF_MT_USER_DATA, &config))) {
+    // A copy carries the container's format: without one the sound is decoded.
+    const bool described = MFGetAttributeUINT32(*native, MF_MT_AUDIO_SAMPLES_PER_SECOND, 0) != 0 &&
+                           MFGetAttributeUINT32(*native, MF_MT_AUDIO_NUM_CHANNELS, 0) != 0;
+    if (copySound && described && subtype == MFAudioFormat_AAC &&
+        SUCCEEDED(native->GetBlob(MF_MT_USER_DATA, &config))) {
         // Already what the copy carries: its packets go in bit-exact, priming included.
         GUARD_HR(reader->SetCurrentMediaType(stream, *native));
         copiedAudioType = native;
@@ -477,11 +494,47 @@ HRESULT RotationTranscoder::Impl::Finish()
 void RotationTranscoder::Impl::UpdateProgress()
 {
     const double q = std::floor(static_cast<double>(lastVideoTime) * 1000.0 / static_cast<double>(duration));
-    if (duration == 0 || std::isnan(q)) {
-        progress = kProgressFirst;
-    } else {
-        progress = static_cast<uint32_t>(std::clamp(q, double(kProgressFirst), double(kProgressLast)));
+    uint32_t position = kProgressFirst;
+    if (duration != 0 && !std::isnan(q)) {
+        position = static_cast<uint32_t>(std::clamp(q, double(kProgressFirst), double(kProgressLast)));
     }
+    // A save that started over does not count down again.
+    progress = std::max(progress, position);
+}
+
+// Copied packets go to the muxer with strictly increasing times; the reader
+// already closes small overlaps, so a packet that still goes back is a jump
+// in the source's own clock that a copy cannot follow.
+HRESULT RotationTranscoder::Impl::CopySound(int64_t time, std::shared_ptr<MediaSample>* sample)
+{
+    if (time > lastCopiedTime) {
+        lastCopiedTime = time;
+        return S_OK;
+    }
+    sample->reset();
+    return StartOverReencodingSound("its times go back");
+}
+
+HRESULT RotationTranscoder::Impl::StartOverReencodingSound(const char* why)
+{
+    GUARD_CONDITION(copySound, E_UNEXPECTED);
+    LogMessage("The sound of %s cannot be copied, %s: saving again with the sound encoded afresh\n",
+               job->inputPath.c_str(), why);
+    copySound = false;
+    // The partly written copy goes with its writer; the reader starts afresh.
+    writer.reset();
+    setAside.clear();
+    copiedAudioType.reset();
+    audioProcessor = AudioProcessor();
+    writerVideoStreamIndex = -1;
+    writerAudioStreamIndex = -1;
+    lastVideoTime = 0;
+    audioEnded = false;
+    videoEnded = false;
+    samplesWritten = 0;
+    videoFramesWritten = 0;
+    GUARD_HR(Initialize());
+    return S_OK;
 }
 
 HRESULT RotationTranscoder::Impl::ProcessSample()
@@ -553,12 +606,20 @@ HRESULT RotationTranscoder::Impl::ProcessSample()
                                                sourceRows, outputStride, &converted));
         lastVideoTime = time;
     } else if (copiedAudioType) {
+        hr = CopySound(time, &sample);
+        if (FAILED(hr) || !sample) {
+            return hr;
+        }
         converted = sample;
     } else {
         GUARD_HR(audioProcessor.Process(sample, &converted, audioEnded));
     }
     sample.reset();
     hr = Write(isVideo, converted);
+    if (FAILED(hr) && isAudio && copiedAudioType) {
+        // The muxer refused the copied packet: the sound is encoded afresh.
+        return StartOverReencodingSound("the output refused a packet of it");
+    }
     if (FAILED(hr)) {
         return hr;
     }
@@ -601,6 +662,11 @@ void RotationTranscoder::Interrupt()
 uint32_t RotationTranscoder::GetProgress() const
 {
     return impl_->progress;
+}
+
+bool RotationTranscoder::LeftOutSound() const
+{
+    return impl_->leftOutSound;
 }
 
 uint32_t RotationTranscoder::GetVideoFrameCount() const

@@ -36,6 +36,8 @@ public:
     uint32_t GetProgress() const override;
     // Video frames written so far.
     uint32_t GetVideoFrameCount() const;
+    // Known once set up: no sound track of the movie decodes, so the copy is silent.
+    bool LeftOutSound() const override;
     // Any thread: stops reading the movie, so a read waiting on the file
     // returns and the save fails (a cancel).
     void Interrupt() override;

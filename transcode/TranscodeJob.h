@@ -28,5 +28,7 @@ struct TranscodeJob {
     TranscodeKind kind = TranscodeKind::Reencode;
     uint32_t progress = 0;    // per mille: 0 pending, 1..999 running, 1000 complete
     bool failed = false;
+    // Saved, but without the movie's sound: none of its sound tracks decodes.
+    bool withoutSound = false;
     bool removeWhenDone = false;
 };

@@ -92,6 +92,7 @@ bool TranscodeJobList::HandleMessage(HWND, UINT msg, WPARAM wParam, LPARAM lPara
     switch (msg) {
     case MSG_TRANSCODE_COMPLETE: {
         LogMessage("MSG_TRANSCODE_COMPLETE id=%u\n", job->id);
+        job->withoutSound = !job->failed && (wParam & kSaveLeftOutSound) != 0;
         runner_.reset(); // joins the worker, which is past its last message
         runningJobId_ = kNoJob;
         if (job->removeWhenDone) {

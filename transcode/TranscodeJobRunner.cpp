@@ -119,6 +119,7 @@ void TranscodeJobRunner::Run()
 
     SetRunning(nullptr);
     LogMessage("Trancode finished took %lld ms\n", static_cast<long long>(QueryTickCount() - start));
-    Post(MSG_TRANSCODE_COMPLETE, 0);
+    const bool silent = progress == kProgressComplete && transcoder->LeftOutSound();
+    Post(MSG_TRANSCODE_COMPLETE, silent ? kSaveLeftOutSound : 0);
     // The transcoder goes with this frame; unfinished output is removed by it.
 }

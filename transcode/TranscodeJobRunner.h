@@ -2,7 +2,8 @@
 // Carries out one save on a worker thread of its own. It reports only by
 // posting MSG_TRANSCODE_PROGRESS (rising per mille), MSG_TRANSCODE_FAILED and,
 // always last, MSG_TRANSCODE_COMPLETE to its window, each with the job record
-// in lParam. The job list makes, starts, cancels and destroys runners on the
+// in lParam; the completion's wParam carries kSaveLeftOutSound when the copy
+// was saved without the movie's sound. The job list makes, starts, cancels and destroys runners on the
 // window thread.
 
 #include "platform/window/EventSource.h"
@@ -13,6 +14,10 @@
 
 #include <mutex>
 #include <thread>
+
+// A bit of MSG_TRANSCODE_COMPLETE's wParam: the save finished without the
+// movie's sound (TranscodeJob::withoutSound).
+constexpr WPARAM kSaveLeftOutSound = 0x1;
 
 class TranscodeJobRunner : public EventSource {
 public:

@@ -137,7 +137,7 @@ std::string JobStatusLine(const TranscodeJob& job)
         return "Status: Pending";
     }
     if (job.progress == 1000) {
-        return "Status: Complete";
+        return job.withoutSound ? "Status: Complete (without sound)" : "Status: Complete";
     }
     return "Status: " + FormatProgress(job.progress);
 }

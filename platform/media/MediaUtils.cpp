@@ -26,28 +26,77 @@ HRESULT ReadAreaBlob(const MediaType& type, const GUID& key, MFVideoArea* area)
 
 } // namespace
 
-HRESULT FindStreams(SourceReader* reader, int32_t* audioStream, int32_t* videoStream)
+namespace {
+
+// Why a sound stream's decoder could not be set up, for the log.
+const char* UndecodableSoundReason(HRESULT hr)
+{
+    if (hr == MF_E_TOPO_CODEC_NOT_FOUND) {
+        return "there is no decoder for its codec";
+    }
+    if (hr == MF_E_INVALIDMEDIATYPE) {
+        return "none of its frames decodes, so its format is unknown";
+    }
+    return "its decoder cannot be opened";
+}
+
+// Sets up PCM output for a sound stream, which opens its decoder and, where
+// the container does not give the format, decodes its first frame.
+HRESULT TrySoundOutput(SourceReader* reader, uint32_t index)
+{
+    MediaType pcm;
+    GUARD_HR(pcm.SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Audio));
+    GUARD_HR(pcm.SetGUID(MF_MT_SUBTYPE, MFAudioFormat_PCM));
+    return reader->SetCurrentMediaType(index, pcm);
+}
+
+} // namespace
+
+HRESULT FindStreams(SourceReader* reader, int32_t* audioStream, int32_t* videoStream, uint32_t* soundLeftOut)
 {
     GUARD_CONDITION(reader != nullptr, E_POINTER);
     GUARD_CONDITION(audioStream != nullptr, E_POINTER);
     GUARD_CONDITION(videoStream != nullptr, E_POINTER);
     *audioStream = -1;
     *videoStream = -1;
+    uint32_t leftOut = 0;
     for (uint32_t index = 0;; ++index) {
         std::shared_ptr<MediaType> type;
         if (reader->GetCurrentMediaType(index, &type) != S_OK) {
-            return S_OK;
+            break;
         }
         GUID major = GUID_NULL;
         type->GetMajorType(&major);
         if (major == MFMediaType_Video && *videoStream == -1) {
             *videoStream = static_cast<int32_t>(index);
-        } else if (major == MFMediaType_Audio && *audioStream == -1) {
-            *audioStream = static_cast<int32_t>(index);
-        } else {
-            GUARD_HR(reader->SetStreamSelection(index, false));
+            continue;
         }
+        if (major == MFMediaType_Audio && *audioStream == -1) {
+            const HRESULT hr = TrySoundOutput(reader, index);
+            if (SUCCEEDED(hr)) {
+                *audioStream = static_cast<int32_t>(index);
+                continue;
+            }
+            // A cancel, or memory running out, is no fault of the track.
+            if (hr == E_ABORT || hr == E_OUTOFMEMORY) {
+                GUARD_HR(hr);
+            }
+            LogMessage("Sound stream %u is left out: %s (hr=0x%x)\n", index, UndecodableSoundReason(hr),
+                       static_cast<unsigned>(hr));
+            ++leftOut;
+        }
+        GUARD_HR(reader->SetStreamSelection(index, false));
     }
+    if (reader->GetDroppedPacketCount() != 0) {
+        // Looking for a sound frame read so far ahead that packets of the
+        // other streams were dropped: start again from the beginning.
+        LogMessage("Looking for sound dropped waiting packets: reading again from the start\n");
+        GUARD_HR(reader->SetCurrentPosition(0));
+    }
+    if (soundLeftOut != nullptr) {
+        *soundLeftOut = leftOut;
+    }
+    return S_OK;
 }
 
 HRESULT ReadDisplayArea(const MediaType* type, MFVideoArea* area)

@@ -1,7 +1,7 @@
 #pragma once
 // What the save and the preview ask of a movie beyond the reader's own calls:
-// which streams to use (the first video and the first audio; the rest are
-// deselected), the picture's display area and pixel aspect, row stride,
+// which streams to use (the first video and the first sound that decodes; the
+// rest are deselected), the picture's display area and pixel aspect, row stride,
 // duration, and an empty sample carrying another's timing.
 
 #include "platform/media/VideoArea.h"
@@ -15,9 +15,14 @@ class MediaType;
 class MediaSample;
 class SourceReader;
 
-// The first video and first audio stream (-1 when absent); deselects every
-// other stream.
-HRESULT FindStreams(SourceReader* reader, int32_t* audioStream, int32_t* videoStream);
+// The first video stream and the first audio stream whose sound decodes (-1
+// when absent); deselects every other stream. A sound stream that does not
+// decode (no decoder for its codec, or no frame of it decodes, as in a track
+// that carries no packets) is logged with the reason and left out, and
+// counted in `soundLeftOut` when that is given. The chosen audio stream is
+// left set to 16-bit PCM output, which the caller may change.
+HRESULT FindStreams(SourceReader* reader, int32_t* audioStream, int32_t* videoStream,
+                    uint32_t* soundLeftOut = nullptr);
 // Pan-and-scan aperture (when enabled), else the minimum display aperture,
 // else the geometric aperture, else the whole frame.
 HRESULT ReadDisplayArea(const MediaType* type, MFVideoArea* area);

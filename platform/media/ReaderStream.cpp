@@ -5,6 +5,7 @@
 #include "platform/media/SourceReader.h"
 #include "platform/media/StreamTypes.h"
 
+#include <algorithm>
 #include <cstring>
 
 ReaderStream::ReaderStream(AVFormatContext* format, AVStream* stream, int64_t startTime)
@@ -105,6 +106,7 @@ void ReaderStream::Restart()
     held.reset();
     ended = false;
     nextTime_ = AV_NOPTS_VALUE;
+    lastPacketTime_ = AV_NOPTS_VALUE;
 }
 
 int64_t ReaderStream::TicksFromStart(int64_t stamp) const
@@ -187,11 +189,39 @@ HRESULT ReaderStream::MakePacketSample(const AVPacket& packet, int64_t* time, st
     std::shared_ptr<MediaSample> made;
     GUARD_HR(MFCreateSample(&made));
     GUARD_HR(made->AddBuffer(std::move(buffer)));
-    const int64_t stamp = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
-    const int64_t fromStart = TicksFromStart(stamp);
-    *time = fromStart != AV_NOPTS_VALUE ? fromStart : 0;
+    const int64_t duration = PacketDuration(packet);
+    *time = PacketTime(packet, duration);
     made->SetSampleTime(*time);
-    made->SetSampleDuration(ToTicks(packet.duration));
+    made->SetSampleDuration(duration);
+    lastPacketTime_ = *time;
+    nextTime_ = AddTicks(*time, std::max<int64_t>(duration, 1));
     *sample = std::move(made);
     return S_OK;
+}
+
+int64_t ReaderStream::PacketDuration(const AVPacket& packet) const
+{
+    const int64_t duration = packet.duration > 0 ? ToTicks(packet.duration) : 0;
+    const AVCodecParameters& par = *stream_->codecpar;
+    if (duration > 0 || par.frame_size <= 0 || par.sample_rate <= 0) {
+        return duration;
+    }
+    return av_rescale(par.frame_size, kTicksPerSecond, par.sample_rate);
+}
+
+int64_t ReaderStream::PacketTime(const AVPacket& packet, int64_t duration) const
+{
+    const int64_t stamp = TicksFromStart(packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts);
+    // Pictures come in decoding order, whose stamps go back by design.
+    if (lastPacketTime_ == AV_NOPTS_VALUE || major_ != MFMediaType_Audio) {
+        return stamp != AV_NOPTS_VALUE ? stamp : 0;
+    }
+    // Within a packet's length of the one before it, a stamp that does not
+    // move on is a duplicate or a rounding: the packet follows its forerunner.
+    // One further back is a real jump, which the caller has to deal with.
+    const bool jumpsBack = stamp != AV_NOPTS_VALUE && stamp < lastPacketTime_ - std::max<int64_t>(duration, 1);
+    if (stamp == AV_NOPTS_VALUE || (stamp <= lastPacketTime_ && !jumpsBack)) {
+        return nextTime_;
+    }
+    return stamp;
 }

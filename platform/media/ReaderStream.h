@@ -43,6 +43,9 @@ public:
     HRESULT MakeSample(const AVFrame& frame, uint32_t* flags, int64_t* time,
                        std::shared_ptr<MediaSample>* sample);
     // A sample of the compressed `packet`, for a stream without an output type.
+    // A sound packet's time follows the packet before it where the file gives
+    // none, or gives one no later than that packet's (a duplicate, or rounding
+    // in a coarse time base); a stamp further back is handed on as it is.
     HRESULT MakePacketSample(const AVPacket& packet, int64_t* time, std::shared_ptr<MediaSample>* sample);
 
     // A frame decoded before its turn (to learn the sound's format).
@@ -56,6 +59,9 @@ private:
     // or when 64 bits of ticks cannot hold it.
     int64_t TicksFromStart(int64_t stamp) const;
     int64_t FrameTime(const AVFrame& frame) const;
+    int64_t PacketTime(const AVPacket& packet, int64_t duration) const;
+    // 100-ns; what the packet lasts, from the file or else from the codec's frame size.
+    int64_t PacketDuration(const AVPacket& packet) const;
     // Puts the display orientation on a video type the stream describes itself with.
     void Orient(MediaType& type) const;
 
@@ -69,5 +75,6 @@ private:
     std::unique_ptr<StreamDecoder> decoder_;
     std::unique_ptr<VideoConverter> video_;
     std::unique_ptr<AudioConverter> audio_;
-    int64_t nextTime_ = AV_NOPTS_VALUE; // 100-ns, for frames without a time stamp
+    int64_t nextTime_ = AV_NOPTS_VALUE; // 100-ns, for frames and packets without a time stamp
+    int64_t lastPacketTime_ = AV_NOPTS_VALUE; // 100-ns, of the packet handed last
 };

@@ -109,6 +109,12 @@ HRESULT SourceReader::Impl::SetOutput(uint32_t index, const MediaType& type)
     }
     auto rate = static_cast<uint32_t>(stream.Parameters().sample_rate);
     auto channels = static_cast<uint32_t>(stream.Parameters().ch_layout.nb_channels);
+    if ((rate == 0 || channels == 0) && stream.Decoding()) {
+        // Learned when the output was set before (choosing the streams does):
+        // not looked for again, which would read ahead once more.
+        rate = MFGetAttributeUINT32(*stream.CurrentType(), MF_MT_AUDIO_SAMPLES_PER_SECOND, 0);
+        channels = MFGetAttributeUINT32(*stream.CurrentType(), MF_MT_AUDIO_NUM_CHANNELS, 0);
+    }
     if (rate == 0 || channels == 0) {
         // The container and its first frames did not say (a camcorder's
         // damaged start): the first frame that decodes does.

@@ -6,6 +6,7 @@
 #include "util/Utils.h"
 
 #include "tests/platform/ReaderTestSupport.h"
+#include "tests/support/SoundTrackMovies.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +69,45 @@ TEST(MediaUtilsTest, FindStreamsTakesTheFirstOfEachKindAndDeselectsTheRest)
     EXPECT_EQ(FindStreams(nullptr, &audio, &video), E_POINTER);
     EXPECT_EQ(FindStreams(silent.get(), nullptr, &video), E_POINTER);
     EXPECT_EQ(FindStreams(silent.get(), &audio, nullptr), E_POINTER);
+}
+
+// A sound track that does not decode is passed over for the next that does;
+// with none left the movie counts as silent, and the tracks left out are counted.
+TEST(MediaUtilsTest, FindStreamsTakesTheFirstSoundThatDecodes)
+{
+    struct Case {
+        const char* name;
+        std::string path;
+        int32_t audio;
+        uint32_t leftOut;
+    };
+    const Case cases[] = {
+        {"first of two unknown", testsupport::UnknownFirstOfTwoSoundTracksMkv(), 2, 1},
+        {"unknown format", testsupport::UnknownSoundFormatMp4(), -1, 1},
+        {"no packets", testsupport::EmptySoundTrackTs(), -1, 1},
+        {"sound that decodes", readertest::H264AacMp4(), 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto reader = readertest::Open(c.path);
+        ASSERT_TRUE(reader);
+        int32_t audio = 0;
+        int32_t video = 0;
+        uint32_t leftOut = 99;
+        ASSERT_EQ(FindStreams(reader.get(), &audio, &video, &leftOut), S_OK);
+        EXPECT_EQ(video, 0);
+        EXPECT_EQ(audio, c.audio);
+        EXPECT_EQ(leftOut, c.leftOut);
+        bool selected = true;
+        ASSERT_EQ(reader->GetStreamSelection(1, &selected), S_OK);
+        EXPECT_EQ(selected, c.audio == 1);
+        // Every picture is still read, from the first.
+        ASSERT_EQ(readertest::SetOutput(*reader, 0, MFMediaType_Video, MFVideoFormat_RGB32), S_OK);
+        const auto pictures = readertest::ReadAll(*reader, 0, false);
+        ASSERT_FALSE(pictures.empty());
+        EXPECT_LT(pictures.front().time, 400'000) << "within a picture of the start";
+        EXPECT_EQ(pictures.size(), 51u) << "50 pictures and the end";
+    }
 }
 
 TEST(MediaUtilsTest, DisplayAreaComesFromTheFirstApertureThere)

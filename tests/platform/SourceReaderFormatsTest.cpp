@@ -99,6 +99,64 @@ TEST(SourceReaderFormatsTest, EveryAllowedContainerReadsToTheEnd)
     }
 }
 
+// Sound packets read as they are (for a copy) come in the file's order with
+// strictly increasing times, whatever the container: a Matroska stamp that
+// repeats the one before (which MP4 cannot hold) follows its forerunner.
+TEST(SourceReaderFormatsTest, CopiedSoundPacketsKeepIncreasingTimesInEveryContainer)
+{
+    const std::string inputs = "-f lavfi -i testsrc2=size=320x240:rate=25:duration=1 "
+                               "-f lavfi -i sine=sample_rate=48000:duration=1 ";
+    const std::string mkv = testsupport::Fixture("copied_sound.mkv", inputs + "-c:v mpeg4 -bf 2 -c:a aac -ac 6");
+    constexpr int kRepeated = 20;
+    struct Case {
+        const char* name;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"mp4", testsupport::Fixture("copied_sound.mp4", inputs + "-c:v libx264 -preset veryfast -c:a aac")},
+        {"mov", testsupport::Fixture("copied_sound.mov", inputs + "-c:v libx264 -preset veryfast -c:a aac")},
+        {"3gp", testsupport::Fixture("copied_sound.3gp", inputs + "-s 176x144 -c:v h263 -c:a aac -ar 22050 -ac 1")},
+        {"flv", testsupport::Fixture("copied_sound.flv", inputs + "-c:v flv1 -c:a aac")},
+        {"ts", testsupport::Fixture("copied_sound.ts", inputs + "-c:v libx264 -preset veryfast -c:a aac")},
+        {"mkv", mkv},
+        {"mkv, a stamp repeated",
+         testsupport::Fixture("copied_sound_repeated.mkv",
+                              "-i " + testsupport::ShellQuote(mkv) + " -c copy -bsf:a 'setts=ts=if(eq(N\\," +
+                                  std::to_string(kRepeated) + ")\\,PREV_OUTPTS\\,PTS)'")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.path.empty());
+        auto reader = Open(c.path);
+        ASSERT_TRUE(reader);
+        ASSERT_EQ(SetOutput(*reader, MF_SOURCE_READER_FIRST_AUDIO_STREAM, MFMediaType_Audio, MFAudioFormat_AAC), S_OK);
+        uint32_t audio = 0;
+        for (std::shared_ptr<MediaType> native; reader->GetNativeMediaType(audio, 0, &native) == S_OK; ++audio) {
+            GUID major = GUID_NULL;
+            native->GetMajorType(&major);
+            if (major == MFMediaType_Audio) {
+                break;
+            }
+        }
+        auto reads = ReadAll(*reader, MF_SOURCE_READER_ANY_STREAM, false);
+        std::vector<Read> sound;
+        for (const Read& read : reads) {
+            if (read.stream == audio && (read.flags & MF_SOURCE_READERF_ENDOFSTREAM) == 0) {
+                sound.push_back(read);
+            }
+        }
+        const std::vector<double> stamps = Probe(c.path, "a:0", "packet=pts_time");
+        ASSERT_EQ(sound.size(), stamps.size());
+        for (size_t i = 1; i < sound.size(); ++i) {
+            ASSERT_GT(sound[i].time, sound[i - 1].time) << "packet " << i;
+        }
+        if (std::string(c.name) == "mkv, a stamp repeated") {
+            ASSERT_EQ(stamps[kRepeated], stamps[kRepeated - 1]) << "the fixture should repeat a stamp";
+            EXPECT_EQ(sound[kRepeated].time, sound[kRepeated - 1].time + sound[kRepeated - 1].duration);
+        }
+    }
+}
+
 // The tool's conversion of the whole movie to `format` (bgra or nv12), with
 // the reader's colour rule.
 std::string CliPictures(const std::string& path, int height, const char* format)

@@ -9,6 +9,7 @@
 #include "platform/window/WindowApi.h"
 #include "tests/playback/PlaybackTestSupport.h"
 #include "tests/support/DisplayMatrixMovie.h"
+#include "tests/support/SoundTrackMovies.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -181,6 +182,26 @@ TEST_F(VideoPlayerTest, WithoutSoundOutputAMovieWithSoundPlaysSilently)
     // Sound that nobody plays is no longer decoded or kept.
     EXPECT_TRUE(PumpUntil([&] { return !player->GetDecoder()->HasAudio(); }));
     EXPECT_EQ(player->GetDecoder()->GetBufferedAudioDuration(), 0);
+}
+
+// Sound that does not decode is no sound: the picture plays on the system
+// clock, to its last frame.
+TEST_F(VideoPlayerTest, AMovieWhoseSoundDoesNotDecodePlaysItsPicture)
+{
+    for (const std::string& movie : {testsupport::UnknownSoundFormatMp4(), testsupport::EmptySoundTrackTs()}) {
+        SCOPED_TRACE(movie);
+        events.Clear();
+        ASSERT_EQ(player->Open(movie), S_OK);
+        ASSERT_TRUE(PumpUntil([&] { return events.Count(PlayerPlaying) > 0; }));
+        EXPECT_EQ(events.Count(PlayerFailed), 0);
+        EXPECT_FALSE(player->GetDecoder()->HasAudio());
+        EXPECT_NE(dynamic_cast<SystemClock*>(player->GetClock()), nullptr);
+        // The 2 s movie's last picture is at 1.96 s.
+        EXPECT_TRUE(PumpUntil([&] {
+            const DecodedSample* frame = player->GetPainter().GetCurrentFrame();
+            return frame != nullptr && frame->timestamp >= 19'600'000;
+        }));
+    }
 }
 
 TEST_F(VideoPlayerTest, FailureKeepsThePathForTheErrorBox)

@@ -1,6 +1,9 @@
 #include "transcode/TranscodeJobList.h"
 
+#include "tests/support/SoundTrackMovies.h"
 #include "tests/transcode/JobTestSupport.h"
+#include "tests/transcode/SaveTestSupport.h"
+#include "ui/JobListPane.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +133,31 @@ TEST_F(TranscodeJobListTest, FailedSavesAreMarkedAndTheNextStarts)
     EXPECT_FALSE(Job(2).failed);
     EXPECT_EQ(Job(2).progress, 1000u);
     EXPECT_FALSE(list_->HasUnfinishedJobs());
+}
+
+// A save that left out sound that does not decode completes, and its row
+// says so; the completion message carries it to the record.
+TEST_F(TranscodeJobListTest, SaveWithoutItsSoundCompletesWithTheNote)
+{
+    const std::string emptySound = testsupport::EmptySoundTrackTs();
+    const uint32_t silent = Add(emptySound, 1);
+    const uint32_t good = Add(jobtest::ShortClip(), 1);
+    ASSERT_TRUE(WaitUntilAllEnded());
+    EXPECT_FALSE(Job(0).failed);
+    EXPECT_EQ(Job(0).progress, 1000u);
+    EXPECT_TRUE(Job(0).withoutSound);
+    EXPECT_EQ(JobStatusLine(Job(0)), "Status: Complete (without sound)");
+    EXPECT_EQ(savetest::ProbeNumber(Job(0).outputPath, "v:0", "nb_read_frames"),
+              savetest::ProbeNumber(emptySound, "v:0", "nb_read_frames"));
+    EXPECT_EQ(savetest::ProbeValue(Job(0).outputPath, "a", "codec_name"), "");
+    const auto messages = recorder_.For(silent);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back().msg, MSG_TRANSCODE_COMPLETE);
+    EXPECT_EQ(messages.back().wParam, kSaveLeftOutSound);
+
+    EXPECT_FALSE(Job(1).withoutSound);
+    EXPECT_EQ(JobStatusLine(Job(1)), "Status: Complete");
+    EXPECT_EQ(recorder_.For(good).back().wParam, 0u);
 }
 
 TEST_F(TranscodeJobListTest, FinishedAndPendingRowsAreRemovedAtOnce)

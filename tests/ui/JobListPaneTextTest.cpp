@@ -35,6 +35,16 @@ TEST(JobListPaneTextTest, StatusLineFirstMatchWins)
     }
 }
 
+TEST(JobListPaneTextTest, StatusLineNotesACompleteSaveWithoutSound)
+{
+    TranscodeJob job;
+    job.withoutSound = true;
+    job.progress = 1000;
+    EXPECT_EQ(JobStatusLine(job), "Status: Complete (without sound)");
+    job.failed = true;
+    EXPECT_EQ(JobStatusLine(job), "Status: Failed");
+}
+
 TEST(JobListPaneTextTest, ProgressIsAPercentageWithOneDecimal)
 {
     EXPECT_EQ(FormatProgress(457), "45.7%");
