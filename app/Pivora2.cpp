@@ -105,6 +105,7 @@ int main(int argc, char** argv)
     auto soundOutput = std::make_unique<SoundOutputContext>();
 
     int exitCode = 0;
+    bool ran = false;
     {
         Pivora pivora;
         // Ends as File > Exit does, without the question about running saves:
@@ -130,11 +131,15 @@ int main(int argc, char** argv)
             if (endingSignal != 0) {
                 exitCode = kExitSignalBase + endingSignal;
             }
-            LogTimeStampedLine("Application exit");
-            LogMessage("\n\n");
+            ran = true;
         }
         // Leaving the scope tears the main window down; a save still running
         // is cancelled and its worker joined before the services below go.
+    }
+    // Last, after the cancelled save's own lines.
+    if (ran) {
+        LogTimeStampedLine("Application exit");
+        LogMessage("\n\n");
     }
 
     soundOutput.reset();

@@ -194,8 +194,11 @@ TEST(Startup, TerminationSignalDuringASaveEndsInOrderAndLeavesTheFolderAsItWas)
     std::smatch ended;
     ASSERT_TRUE(std::regex_search(run.inputOutput, ended, std::regex("ended after ([0-9]+) ms"))) << run.inputOutput;
     EXPECT_LT(std::stoi(ended[1]), 1000) << run.inputOutput;
+    // The signal named, then the preview shut down and the save's worker ended.
     const size_t received = run.log.find("Received SIGTERM: ending\n");
-    EXPECT_NE(received, std::string::npos) << run.log;
+    ASSERT_NE(received, std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("VideoPlayer::Shutdown()", received), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("Trancode finished took", received), std::string::npos) << run.log;
     EXPECT_TRUE(std::regex_search(run.log, kExitEnd)) << run.log;
     EXPECT_EQ(names(), before);
 }
