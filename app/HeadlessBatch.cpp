@@ -134,7 +134,7 @@ void HeadlessBatch::StartNext()
             continue;
         }
         if (terminal_) {
-            std::fprintf(progress_, "\r\033[KSaving %s: 0%%", movie.c_str());
+            std::fprintf(progress_, "\r\033[KSaving %s as %s: 0%%", movie.c_str(), output.c_str());
         } else {
             std::fprintf(progress_, "Saving %s as %s\n", movie.c_str(), output.c_str());
         }
@@ -154,7 +154,8 @@ void HeadlessBatch::OnRunnerMessage(UINT msg, WPARAM wParam)
     case MSG_TRANSCODE_PROGRESS:
         progressPerMille_ = static_cast<uint32_t>(wParam);
         if (terminal_) {
-            std::fprintf(progress_, "\r\033[KSaving %s: %u%%", job_->inputPath.c_str(), progressPerMille_ / 10);
+            std::fprintf(progress_, "\r\033[KSaving %s as %s: %u%%", job_->inputPath.c_str(),
+                         job_->outputPath.c_str(), progressPerMille_ / 10);
             std::fflush(progress_);
         }
         return;

@@ -10,6 +10,16 @@ namespace {
 
 using Action = CommandLine::Action;
 
+// The arguments as a failure message shows them, each in brackets.
+std::string Shown(const std::vector<std::string>& arguments)
+{
+    std::string shown;
+    for (const std::string& argument : arguments) {
+        shown += "[" + argument + "]";
+    }
+    return shown;
+}
+
 TEST(CommandLine, AtMostOnePathAndTwoOptions)
 {
     const std::string here = std::filesystem::current_path().string();
@@ -39,10 +49,7 @@ TEST(CommandLine, AtMostOnePathAndTwoOptions)
         {{""}, Action::Refuse, "", "the movie's path is empty"},
     };
     for (const auto& c : cases) {
-        std::string shown;
-        for (const std::string& argument : c.arguments) {
-            shown += "[" + argument + "]";
-        }
+        const std::string shown = Shown(c.arguments);
         const CommandLine commandLine = CommandLine::Parse(c.arguments);
         EXPECT_EQ(commandLine.GetAction(), c.action) << shown;
         EXPECT_EQ(commandLine.MoviePath(), c.moviePath) << shown;
@@ -84,10 +91,7 @@ TEST(CommandLine, TurnStartsABatchOfEveryMovie)
         {{"--turnip", "90", "a.mp4"}, Action::Refuse, 0, false, "", {}, "unknown option '--turnip'"},
     };
     for (const auto& c : cases) {
-        std::string shown;
-        for (const std::string& argument : c.arguments) {
-            shown += "[" + argument + "]";
-        }
+        const std::string shown = Shown(c.arguments);
         const CommandLine commandLine = CommandLine::Parse(c.arguments);
         EXPECT_EQ(commandLine.GetAction(), c.action) << shown;
         EXPECT_EQ(commandLine.Problem(), c.problem) << shown;
