@@ -241,7 +241,8 @@ TEST(Batch, ASignalCancelsTheRunningSaveAndLeavesNothing)
     const std::string movie = testsupport::Fixture(
         "batch_640x480_20s.mp4", "-f lavfi -i testsrc2=size=640x480:rate=30:duration=20 "
                                  "-c:v libx264 -preset ultrafast -pix_fmt yuv420p");
-    for (const int signalNumber : {SIGINT, SIGTERM}) {
+    const std::map<int, std::string> names = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+    for (const auto& [signalNumber, name] : names) {
         SCOPED_TRACE(signalNumber);
         testsupport::TempDir dir;
         testsupport::TempDir state;
@@ -259,8 +260,7 @@ TEST(Batch, ASignalCancelsTheRunningSaveAndLeavesNothing)
         testsupport::RunCommand("bash -c " + ShellQuote(script), &status);
         EXPECT_EQ(std::stoi(status), 128 + signalNumber);
         const std::string text = testsupport::ReadFile(errors);
-        EXPECT_NE(text.find("Cancelled " + placed + " (" + (signalNumber == SIGINT ? "SIGINT" : "SIGTERM") +
-                            "): nothing was written\n"),
+        EXPECT_NE(text.find("Cancelled " + placed + " (" + name + "): nothing was written\n"),
                   std::string::npos)
             << text;
         // The second movie never started.
