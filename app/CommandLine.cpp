@@ -1,15 +1,35 @@
 #include "app/CommandLine.h"
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace {
 
-constexpr char kUsage[] = "Usage: pivora [--help | --version] [MOVIE]\n";
+constexpr char kUsage[] = "Usage: pivora [--help | --version] [MOVIE]\n"
+                          "       pivora --turn DEGREES [--lossless] [--output-dir DIR] MOVIE...\n";
 constexpr char kHelp[] =
     "Turn movies by quarter turns and save rotated MP4 copies.\n"
     "\n"
-    "MOVIE is opened at start, as if it had been dropped on the window.\n"
+    "Without --turn the window opens; MOVIE is opened at start, as if it had\n"
+    "been dropped on the window.\n"
+    "\n"
+    "With --turn no window opens (no display is needed): every MOVIE is saved\n"
+    "turned, one after another, with progress on standard error. Nothing is\n"
+    "replaced: the copy of a.mp4 is a.rotated.mp4, or a.rotated (2).mp4 when\n"
+    "that name is taken, and so on.\n"
+    "  --turn DEGREES     clockwise from the movie as players show it: 90, 180,\n"
+    "                     270 or -90; 0 writes a phone's rotation tag into the\n"
+    "                     pictures (a movie without one is skipped: already upright)\n"
+    "  --lossless         copy the streams as they are and turn only the rotation\n"
+    "                     tag: instant, for current players\n"
+    "  --output-dir DIR   write the copies into DIR, not beside each movie\n"
+    "Exit status: 0 when every movie was saved or skipped, 1 when any failed\n"
+    "(the others are still saved), 2 for a wrong command line; Ctrl+C or a\n"
+    "termination signal cancels the running save, which leaves nothing, and\n"
+    "exits with 128 plus the signal's number.\n"
+    "Example: pivora --turn 90 --output-dir turned ~/Videos/trip/*.mp4\n"
+    "\n"
     "  --help      show this help and exit\n"
     "  --version   show the version and exit\n"
     "  --          end of options: a MOVIE may begin with '-' after it\n";
@@ -17,44 +37,119 @@ constexpr char kHelp[] =
 constexpr int kExitOk = 0;
 constexpr int kExitUsage = 2;
 
+std::optional<int> QuarterTurnsOf(const std::string& degrees)
+{
+    const struct {
+        const char* degrees;
+        int quarterTurns;
+    } accepted[] = {{"0", 0}, {"90", 1}, {"180", 2}, {"270", 3}, {"-90", 3}};
+    for (const auto& entry : accepted) {
+        if (degrees == entry.degrees) {
+            return entry.quarterTurns;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 CommandLine CommandLine::Parse(const std::vector<std::string>& arguments)
 {
     CommandLine result;
+    const auto refuse = [&result](const std::string& problem) {
+        result.action = Action::Refuse;
+        result.problem = problem;
+        return result;
+    };
     bool help = false;
     bool version = false;
     bool optionsEnded = false;
+    std::optional<std::string> turn;
+    std::optional<std::string> outputFolder;
     std::vector<std::string> paths;
-    for (const std::string& argument : arguments) {
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        // The options that take a value, as "--turn 90" or "--turn=90".
+        const auto value = [&](const std::string& name, std::optional<std::string>* field) -> std::optional<std::string> {
+            if (field->has_value()) {
+                return name + " is given twice";
+            }
+            if (argument == name) {
+                if (i + 1 == arguments.size()) {
+                    return name + " needs a value";
+                }
+                *field = arguments[++i];
+            } else {
+                *field = argument.substr(name.size() + 1);
+            }
+            return std::nullopt;
+        };
+        const auto is = [&argument](const std::string& name) {
+            return argument == name || argument.rfind(name + "=", 0) == 0;
+        };
         if (!optionsEnded && argument == "--") {
             optionsEnded = true;
         } else if (!optionsEnded && argument == "--help") {
             help = true;
         } else if (!optionsEnded && argument == "--version") {
             version = true;
+        } else if (!optionsEnded && argument == "--lossless") {
+            result.lossless = true;
+        } else if (!optionsEnded && is("--turn")) {
+            if (const auto problem = value("--turn", &turn)) {
+                return refuse(*problem);
+            }
+        } else if (!optionsEnded && is("--output-dir")) {
+            if (const auto problem = value("--output-dir", &outputFolder)) {
+                return refuse(*problem);
+            }
         } else if (!optionsEnded && argument.size() > 1 && argument.front() == '-') {
-            result.action = Action::Refuse;
-            result.problem = "unknown option '" + argument + "'";
-            return result;
+            return refuse("unknown option '" + argument + "'");
         } else {
             paths.push_back(argument);
         }
     }
-    if (paths.size() > 1) {
-        result.action = Action::Refuse;
-        result.problem = "only one movie can be opened, " + std::to_string(paths.size()) + " were given";
-        return result;
-    }
     if (help || version) {
+        if (!turn && paths.size() > 1) {
+            return refuse("only one movie can be opened, " + std::to_string(paths.size()) + " were given");
+        }
         result.action = help ? Action::Help : Action::Version;
         return result;
     }
+    if (turn) {
+        const std::optional<int> quarterTurns = QuarterTurnsOf(*turn);
+        if (!quarterTurns) {
+            return refuse("--turn takes 90, 180, 270, -90 or 0 degrees, not '" + *turn + "'");
+        }
+        if (*quarterTurns == 0 && result.lossless) {
+            return refuse("--turn 0 re-encodes the pictures, which --lossless does not");
+        }
+        if (paths.empty()) {
+            return refuse("--turn needs at least one movie");
+        }
+        for (const std::string& path : paths) {
+            if (path.empty()) {
+                return refuse("a movie's path is empty");
+            }
+        }
+        if (outputFolder && outputFolder->empty()) {
+            return refuse("the output folder's path is empty");
+        }
+        result.action = Action::Batch;
+        result.quarterTurns = *quarterTurns;
+        result.moviePaths = paths;
+        result.outputFolder = outputFolder.value_or("");
+        return result;
+    }
+    if (result.lossless || outputFolder) {
+        return refuse(std::string(result.lossless ? "--lossless" : "--output-dir") + " needs --turn");
+    }
+    if (paths.size() > 1) {
+        return refuse("only one movie can be opened, " + std::to_string(paths.size()) + " were given");
+    }
     if (!paths.empty()) {
         if (paths.front().empty()) {
-            result.action = Action::Refuse;
-            result.problem = "the movie's path is empty";
-            return result;
+            return refuse("the movie's path is empty");
         }
         std::error_code error;
         const std::filesystem::path absolute = std::filesystem::absolute(paths.front(), error);
@@ -87,6 +182,7 @@ int CommandLine::Answer(const std::string& version, std::FILE* out, std::FILE* e
         std::fprintf(errors, "pivora: %s\n%s", problem.c_str(), kUsage);
         return kExitUsage;
     case Action::Run:
+    case Action::Batch:
         break;
     }
     return kExitOk;

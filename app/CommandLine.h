@@ -1,8 +1,9 @@
 #pragma once
 // What the program was asked for on its command line. Desktops hand a movie
-// over as one path (the desktop entry's %f); besides that only --help and
-// --version are understood. Read before the application object exists, so
-// that these answers need no display.
+// over as one path (the desktop entry's %f); scripts ask for turned copies
+// with --turn (no window); besides that only --help and --version are
+// understood. Read before the application object exists, so that these
+// answers need no display.
 
 #include <cstdio>
 #include <string>
@@ -12,6 +13,7 @@ class CommandLine {
 public:
     enum class Action {
         Run,     // start the window, opening MoviePath() when it is not empty
+        Batch,   // save every one of MoviePaths() turned, without a window
         Help,    // print the help text, exit 0
         Version, // print the version, exit 0
         Refuse,  // print Problem() and the usage line on stderr, exit 2
@@ -28,12 +30,24 @@ public:
     // What was wrong with the command line (Refuse only).
     const std::string& Problem() const { return problem; }
 
-    // For every action but Run: prints the answer (help and version on `out`,
-    // a refusal on `errors`) and gives the exit code.
+    // Batch only: the movies in the order given, as given.
+    const std::vector<std::string>& MoviePaths() const { return moviePaths; }
+    // Batch only: clockwise quarter turns, 0..3, from the movie as players show it.
+    int QuarterTurns() const { return quarterTurns; }
+    bool Lossless() const { return lossless; }
+    // Batch only: where the copies go; empty for beside each movie.
+    const std::string& OutputFolder() const { return outputFolder; }
+
+    // For every action but Run and Batch: prints the answer (help and version
+    // on `out`, a refusal on `errors`) and gives the exit code.
     int Answer(const std::string& version, std::FILE* out, std::FILE* errors) const;
 
 private:
     Action action = Action::Run;
     std::string moviePath;
     std::string problem;
+    std::vector<std::string> moviePaths;
+    int quarterTurns = 0;
+    bool lossless = false;
+    std::string outputFolder;
 };

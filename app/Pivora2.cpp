@@ -1,10 +1,13 @@
 // Entry point: reads the command line, checks the machine, brings up the
-// process-wide services, runs the main window until it is destroyed, then
-// takes everything down in the reverse order.
+// process-wide services, runs the main window until it is destroyed (or, for
+// --turn, the saves without a window), then takes everything down in the
+// reverse order. A termination signal ends either way in order.
 
 #include "app/CommandLine.h"
+#include "app/HeadlessBatch.h"
 #include "app/Pivora.h"
 #include "app/PlatformChecks.h"
+#include "app/TerminationSignals.h"
 #include "platform/media/EncoderRegistry.h"
 #include "platform/window/WindowApi.h"
 #include "playback/SoundOutputContext.h"
@@ -13,14 +16,18 @@
 #include "util/Utils.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QGuiApplication>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 namespace {
+
+constexpr int kExitSignalBase = 128;
 
 // Tests name a component here to see start-up refuse as if it were missing.
 constexpr char kMissingComponentVariable[] = "PIVORA_TEST_MISSING_COMPONENT";
@@ -32,17 +39,41 @@ ComponentProbe StartupComponentProbe()
     return [missing](const std::string& name) { return name != missing && IsComponentPresent(name); };
 }
 
+// The saves of --turn: a core application only, so that no display, no
+// graphics and no sound server are needed.
+int RunBatch(int argc, char** argv, const CommandLine& commandLine)
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName("pivora");
+    QCoreApplication::setApplicationVersion(PIVORA_VERSION);
+    std::shared_ptr<H264ClassFactory> h264Factory = RegisterH264EncoderFactory();
+    int exitCode = 0;
+    {
+        HeadlessBatch batch({commandLine.MoviePaths(), commandLine.QuarterTurns(), commandLine.Lossless(),
+                             commandLine.OutputFolder()},
+                            stderr, ::isatty(STDERR_FILENO) == 1);
+        exitCode = batch.Run();
+    }
+    MFTUnregisterLocal(h264Factory);
+    LogTimeStampedLine("Application exit");
+    LogMessage("\n\n");
+    return exitCode;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     // Answered before anything starts, so that they need no display.
     const CommandLine commandLine = CommandLine::Parse(argc, argv);
-    if (commandLine.GetAction() != CommandLine::Action::Run) {
+    if (commandLine.GetAction() != CommandLine::Action::Run && commandLine.GetAction() != CommandLine::Action::Batch) {
         return commandLine.Answer(PIVORA_VERSION, stdout, stderr);
     }
 
     LogTimeStampedLine("Application started");
+    if (commandLine.GetAction() == CommandLine::Action::Batch) {
+        return RunBatch(argc, argv, commandLine);
+    }
 
     // The layout is scaled from the desktop's DPI by the program itself
     // (ToPixelsX/Y); Qt's own scaling on top would scale it twice.
@@ -74,8 +105,21 @@ int main(int argc, char** argv)
     auto soundOutput = std::make_unique<SoundOutputContext>();
 
     int exitCode = 0;
+    bool ran = false;
     {
         Pivora pivora;
+        // Ends as File > Exit does, without the question about running saves:
+        // the window goes (the preview shuts down), the loop ends, and the
+        // job list then cancels the running save, which removes its file.
+        TerminationSignals terminationSignals;
+        int endingSignal = 0;
+        terminationSignals.Install([&pivora, &endingSignal](int signalNumber) {
+            LogMessage("Received %s: ending\n", TerminationSignals::Name(signalNumber).c_str());
+            if (endingSignal == 0) {
+                endingSignal = signalNumber;
+                DestroyWindow(pivora.GetWindow());
+            }
+        });
         if (SUCCEEDED(pivora.Create())) {
             // A movie named on the command line is handled as one dropped on
             // the window: the same checks, the same errors.
@@ -84,11 +128,18 @@ int main(int argc, char** argv)
                 SendMessage(pivora.GetWindow(), WM_DROPFILES, reinterpret_cast<WPARAM>(&files), 0);
             }
             exitCode = QApplication::exec();
-            LogTimeStampedLine("Application exit");
-            LogMessage("\n\n");
+            if (endingSignal != 0) {
+                exitCode = kExitSignalBase + endingSignal;
+            }
+            ran = true;
         }
         // Leaving the scope tears the main window down; a save still running
         // is cancelled and its worker joined before the services below go.
+    }
+    // Last, after the cancelled save's own lines.
+    if (ran) {
+        LogTimeStampedLine("Application exit");
+        LogMessage("\n\n");
     }
 
     soundOutput.reset();

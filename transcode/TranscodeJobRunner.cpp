@@ -9,10 +9,22 @@ namespace {
 
 constexpr uint32_t kProgressComplete = 1000;
 
+WPARAM FailureParameter(HRESULT hr)
+{
+    return static_cast<WPARAM>(static_cast<uint32_t>(hr));
+}
+
 } // namespace
 
 TranscodeJobRunner::TranscodeJobRunner(TranscodeJob* job, HWND notifyWindow)
-    : notifyWindow_(notifyWindow), job_(job)
+    : TranscodeJobRunner(job, [notifyWindow](UINT msg, WPARAM wParam, LPARAM lParam) {
+          // The job list may be gone with its window; then no one is listening.
+          PostMessage(notifyWindow, msg, wParam, lParam);
+      })
+{
+}
+
+TranscodeJobRunner::TranscodeJobRunner(TranscodeJob* job, MessageSink sink) : sink_(std::move(sink)), job_(job)
 {
 }
 
@@ -65,8 +77,7 @@ bool TranscodeJobRunner::IsCancelRequested()
 
 void TranscodeJobRunner::Post(UINT msg, WPARAM wParam) const
 {
-    // The job list may be gone with its window; then no one is listening.
-    PostMessage(notifyWindow_, msg, wParam, reinterpret_cast<LPARAM>(job_));
+    sink_(msg, wParam, reinterpret_cast<LPARAM>(job_));
 }
 
 void TranscodeJobRunner::Run()
@@ -90,7 +101,7 @@ void TranscodeJobRunner::Run()
         } else {
             LogMessage("Failed to initialize transcode\n");
             LOG_HR_FAILED(initHr);
-            Post(MSG_TRANSCODE_FAILED, 0);
+            Post(MSG_TRANSCODE_FAILED, FailureParameter(initHr));
         }
         Post(MSG_TRANSCODE_COMPLETE, 0);
         return;
@@ -104,9 +115,10 @@ void TranscodeJobRunner::Run()
         if (IsCancelRequested()) {
             break;
         }
-        if (FAILED(transcoder->ProcessSample())) {
+        const HRESULT stepHr = transcoder->ProcessSample();
+        if (FAILED(stepHr)) {
             if (!IsCancelRequested()) {
-                Post(MSG_TRANSCODE_FAILED, 0);
+                Post(MSG_TRANSCODE_FAILED, FailureParameter(stepHr));
             }
             break;
         }

@@ -1,10 +1,11 @@
 #pragma once
 // Carries out one save on a worker thread of its own. It reports only by
-// posting MSG_TRANSCODE_PROGRESS (rising per mille), MSG_TRANSCODE_FAILED and,
-// always last, MSG_TRANSCODE_COMPLETE to its window, each with the job record
-// in lParam; the completion's wParam carries kSaveLeftOutSound when the copy
-// was saved without the movie's sound. The job list makes, starts, cancels and destroys runners on the
-// window thread.
+// posting MSG_TRANSCODE_PROGRESS (rising per mille), MSG_TRANSCODE_FAILED (the
+// failure's HRESULT in wParam) and, always last, MSG_TRANSCODE_COMPLETE to its
+// window, each with the job record in lParam; the completion's wParam carries
+// kSaveLeftOutSound when the copy was saved without the movie's sound. The job
+// list makes, starts, cancels and destroys runners on the window thread; a run
+// without a window gives a sink of its own in place of the window.
 
 #include "platform/window/EventSource.h"
 #include "platform/window/WindowMessage.h"
@@ -12,6 +13,7 @@
 #include "transcode/TranscodeJob.h"
 #include "util/Utils.h"
 
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -23,6 +25,9 @@ class TranscodeJobRunner : public EventSource {
 public:
     // No thread yet. `job` is not owned and must outlive the runner.
     TranscodeJobRunner(TranscodeJob* job, HWND notifyWindow);
+    // Called on the worker thread with each message, in order; must not block.
+    using MessageSink = std::function<void(UINT msg, WPARAM wParam, LPARAM lParam)>;
+    TranscodeJobRunner(TranscodeJob* job, MessageSink sink);
     // Cancels, then waits for the worker to end.
     ~TranscodeJobRunner();
     TranscodeJobRunner(const TranscodeJobRunner&) = delete;
@@ -40,7 +45,7 @@ private:
     void SetRunning(MovieSave* transcoder, bool interruptIfCancelled = false);
     void Post(UINT msg, WPARAM wParam) const;
 
-    HWND notifyWindow_;
+    MessageSink sink_;
     TranscodeJob* job_;
     std::mutex cancelMutex_;
     bool cancelRequested_ = false; // guarded by cancelMutex_

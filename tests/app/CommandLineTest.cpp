@@ -10,6 +10,16 @@ namespace {
 
 using Action = CommandLine::Action;
 
+// The arguments as a failure message shows them, each in brackets.
+std::string Shown(const std::vector<std::string>& arguments)
+{
+    std::string shown;
+    for (const std::string& argument : arguments) {
+        shown += "[" + argument + "]";
+    }
+    return shown;
+}
+
 TEST(CommandLine, AtMostOnePathAndTwoOptions)
 {
     const std::string here = std::filesystem::current_path().string();
@@ -39,14 +49,58 @@ TEST(CommandLine, AtMostOnePathAndTwoOptions)
         {{""}, Action::Refuse, "", "the movie's path is empty"},
     };
     for (const auto& c : cases) {
-        std::string shown;
-        for (const std::string& argument : c.arguments) {
-            shown += "[" + argument + "]";
-        }
+        const std::string shown = Shown(c.arguments);
         const CommandLine commandLine = CommandLine::Parse(c.arguments);
         EXPECT_EQ(commandLine.GetAction(), c.action) << shown;
         EXPECT_EQ(commandLine.MoviePath(), c.moviePath) << shown;
         EXPECT_EQ(commandLine.Problem(), c.problem) << shown;
+    }
+}
+
+TEST(CommandLine, TurnStartsABatchOfEveryMovie)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        Action action;
+        int quarterTurns;
+        bool lossless;
+        std::string folder;
+        std::vector<std::string> movies;
+        std::string problem;
+    } cases[] = {
+        {{"--turn", "90", "a.mp4", "b.mov"}, Action::Batch, 1, false, "", {"a.mp4", "b.mov"}, ""},
+        {{"--turn=180", "a.mp4"}, Action::Batch, 2, false, "", {"a.mp4"}, ""},
+        {{"a.mp4", "--turn", "270", "--lossless"}, Action::Batch, 3, true, "", {"a.mp4"}, ""},
+        {{"--turn", "-90", "--output-dir", "out", "a.mp4"}, Action::Batch, 3, false, "out", {"a.mp4"}, ""},
+        {{"--output-dir=/o", "--turn", "0", "--", "-a.mp4"}, Action::Batch, 0, false, "/o", {"-a.mp4"}, ""},
+        {{"--turn", "90", "--help", "a.mp4", "b.mp4"}, Action::Help, 0, false, "", {}, ""},
+        {{"--turn", "45", "a.mp4"}, Action::Refuse, 0, false, "", {},
+         "--turn takes 90, 180, 270, -90 or 0 degrees, not '45'"},
+        {{"--turn", "+90", "a.mp4"}, Action::Refuse, 0, false, "", {},
+         "--turn takes 90, 180, 270, -90 or 0 degrees, not '+90'"},
+        {{"a.mp4", "--turn"}, Action::Refuse, 0, false, "", {}, "--turn needs a value"},
+        {{"--turn", "90"}, Action::Refuse, 0, false, "", {}, "--turn needs at least one movie"},
+        {{"--turn", "90", "--turn", "180", "a.mp4"}, Action::Refuse, 0, false, "", {}, "--turn is given twice"},
+        {{"--turn", "0", "--lossless", "a.mp4"}, Action::Refuse, 0, false, "", {},
+         "--turn 0 re-encodes the pictures, which --lossless does not"},
+        {{"--lossless", "a.mp4"}, Action::Refuse, 0, false, "", {}, "--lossless needs --turn"},
+        {{"--output-dir", "o", "a.mp4"}, Action::Refuse, 0, false, "", {}, "--output-dir needs --turn"},
+        {{"--turn", "90", "--output-dir=", "a.mp4"}, Action::Refuse, 0, false, "", {},
+         "the output folder's path is empty"},
+        {{"--turn", "90", "a.mp4", ""}, Action::Refuse, 0, false, "", {}, "a movie's path is empty"},
+        {{"--turnip", "90", "a.mp4"}, Action::Refuse, 0, false, "", {}, "unknown option '--turnip'"},
+    };
+    for (const auto& c : cases) {
+        const std::string shown = Shown(c.arguments);
+        const CommandLine commandLine = CommandLine::Parse(c.arguments);
+        EXPECT_EQ(commandLine.GetAction(), c.action) << shown;
+        EXPECT_EQ(commandLine.Problem(), c.problem) << shown;
+        if (c.action == Action::Batch) {
+            EXPECT_EQ(commandLine.QuarterTurns(), c.quarterTurns) << shown;
+            EXPECT_EQ(commandLine.Lossless(), c.lossless) << shown;
+            EXPECT_EQ(commandLine.OutputFolder(), c.folder) << shown;
+            EXPECT_EQ(commandLine.MoviePaths(), c.movies) << shown;
+        }
     }
 }
 

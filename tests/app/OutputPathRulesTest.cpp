@@ -71,3 +71,63 @@ TEST(OutputExtension, OnlyLowerCaseMp4IsAccepted)
 }
 
 } // namespace
+
+namespace {
+
+TEST(QuickSaveOutputPath, NeverNamesAFileThatExists)
+{
+    testsupport::TempDir dir;
+    const std::string movies = dir.File("movies");
+    const std::string out = dir.File("out");
+    std::filesystem::create_directories(movies);
+    std::filesystem::create_directories(out);
+    for (const char* taken : {"movies/a.rotated.mp4", "movies/b.rotated.mp4", "movies/b.rotated (2).mp4",
+                              "out/a.rotated.mp4", "movies/c.rotated.mp4"}) {
+        std::ofstream(dir.File(taken)) << "taken";
+    }
+    // A link to nothing is a name taken all the same.
+    std::filesystem::remove(dir.File("movies/c.rotated.mp4"));
+    std::filesystem::create_symlink(dir.File("nowhere"), dir.File("movies/c.rotated.mp4"));
+    const struct {
+        std::string movie;
+        std::string folder;
+        std::string output;
+    } cases[] = {
+        {movies + "/a.mov", "", movies + "/a.rotated (2).mp4"},
+        {movies + "/b.mp4", "", movies + "/b.rotated (3).mp4"},
+        {movies + "/c.mp4", "", movies + "/c.rotated (2).mp4"},
+        {movies + "/d.mp4", "", movies + "/d.rotated.mp4"},
+        {movies + "/a.mov", out, out + "/a.rotated (2).mp4"},
+        {movies + "/b.mp4", out + "/", out + "/b.rotated.mp4"},
+        // No extension to replace: the suggestion is added.
+        {movies + "/clip", "", movies + "/clip.rotated.mp4"},
+    };
+    for (const auto& c : cases) {
+        std::string output;
+        EXPECT_EQ(QuickSaveOutputPath(c.movie, c.folder, &output), S_OK) << c.movie;
+        EXPECT_EQ(output, c.output) << c.movie << " into " << c.folder;
+    }
+}
+
+TEST(UniqueOutputPath, NumbersGoBeforeTheLastExtension)
+{
+    testsupport::TempDir dir;
+    for (const char* taken : {"x.tar.gz", "noext", ".mp4"}) {
+        std::ofstream(dir.File(taken)) << "taken";
+    }
+    const struct {
+        std::string name;
+        std::string unique;
+    } cases[] = {{"x.tar.gz", "x.tar (2).gz"}, {"noext", "noext (2)"}, {".mp4", ".mp4 (2)"}, {"free.mp4", "free.mp4"}};
+    for (const auto& c : cases) {
+        std::string unique;
+        EXPECT_EQ(UniqueOutputPath(dir.File(c.name), &unique), S_OK) << c.name;
+        EXPECT_EQ(unique, dir.File(c.unique)) << c.name;
+    }
+    // A folder that cannot be looked into gives its reason, not a name.
+    std::string unique;
+    EXPECT_EQ(UniqueOutputPath(dir.File("noext/inside.mp4"), &unique), HResultFromErrno(ENOTDIR));
+    EXPECT_EQ(UniqueOutputPath("", &unique), E_INVALIDARG);
+}
+
+} // namespace

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -103,7 +105,8 @@ std::string QuitCommand()
 
 TEST(Startup, HelpVersionAndRefusedCommandLinesAnswerWithoutStarting)
 {
-    const std::string usage = "Usage: pivora [--help | --version] [MOVIE]\n";
+    const std::string usage = "Usage: pivora [--help | --version] [MOVIE]\n"
+                              "       pivora --turn DEGREES [--lossless] [--output-dir DIR] MOVIE...\n";
     const struct {
         std::string arguments;
         int exitCode;
@@ -156,6 +159,48 @@ TEST(Startup, MissingMovieOnTheCommandLineIsReportedAsADropOfIt)
     EXPECT_NE(run.inputOutput.find("box: pivora\n"), std::string::npos) << run.inputOutput;
     EXPECT_EQ(run.log.find("VideoPlayer::OnLoaded"), std::string::npos) << run.log;
     EXPECT_TRUE(std::regex_search(run.log, kExitEnd)) << run.log;
+}
+
+TEST(Startup, TerminationSignalDuringASaveEndsInOrderAndLeavesTheFolderAsItWas)
+{
+    // Long enough that the save is still running a second after it started.
+    const std::string fixture = testsupport::Fixture(
+        "batch_640x480_20s.mp4", "-f lavfi -i testsrc2=size=640x480:rate=30:duration=20 "
+                                 "-c:v libx264 -preset ultrafast -pix_fmt yuv420p");
+    testsupport::TempDir dir;
+    const std::string movie = dir.File("long.mp4");
+    std::filesystem::copy_file(fixture, movie);
+    const auto names = [&dir] {
+        std::set<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            found.insert(entry.path().filename().string());
+        }
+        return found;
+    };
+    const std::set<std::string> before = names();
+
+    // Turned, saved through the dialog, and SIGTERM a second into the save; the
+    // time from the signal until the process is gone is printed.
+    const std::string input =
+        desktopdriver::FindWindowCommand("--name '^Pivora$'") + " && pid=$(xdotool getwindowpid \"$w\") && " +
+        WaitForLogCommand("VideoPlayer::OnLoaded") + " && " + desktopdriver::FocusCommand("Pivora") +
+        " && xdotool key Right ctrl+s && " + desktopdriver::FocusCommand("Save rotated movie as") +
+        " && sleep 0.3 && xdotool key ctrl+a && xdotool type --delay 2 " + ShellQuote(dir.File("long.rotated.mp4")) +
+        " && sleep 0.2 && xdotool key Return && " + WaitForLogCommand("New transcode starting") +
+        " && sleep 1 && start=$(date +%s%N) && kill -TERM $pid && "
+        "while kill -0 $pid 2>/dev/null; do sleep 0.01; done; echo \"ended after $(( ($(date +%s%N) - start) / 1000000 )) ms\"";
+    const ProgramRun run = RunProgram("", input, ShellQuote(movie));
+    EXPECT_EQ(run.exitCode, 128 + 15) << run.errors;
+    std::smatch ended;
+    ASSERT_TRUE(std::regex_search(run.inputOutput, ended, std::regex("ended after ([0-9]+) ms"))) << run.inputOutput;
+    EXPECT_LT(std::stoi(ended[1]), 1000) << run.inputOutput;
+    // The signal named, then the preview shut down and the save's worker ended.
+    const size_t received = run.log.find("Received SIGTERM: ending\n");
+    ASSERT_NE(received, std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("VideoPlayer::Shutdown()", received), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("Trancode finished took", received), std::string::npos) << run.log;
+    EXPECT_TRUE(std::regex_search(run.log, kExitEnd)) << run.log;
+    EXPECT_EQ(names(), before);
 }
 
 } // namespace

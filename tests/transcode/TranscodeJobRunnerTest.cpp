@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <memory>
@@ -89,6 +90,8 @@ TEST_F(TranscodeJobRunnerTest, SetUpFailureReportsFailedThenCompleteWithoutTimin
 
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].msg, MSG_TRANSCODE_FAILED);
+    // The reason travels with the failure.
+    EXPECT_EQ(static_cast<HRESULT>(static_cast<uint32_t>(messages[0].wParam)), HResultFromErrno(ENOENT));
     EXPECT_EQ(messages[1].msg, MSG_TRANSCODE_COMPLETE);
     const std::string log = jobtest::LogSince(logOffset_);
     const auto failedLine = log.find("Failed to initialize transcode\nFAILED: hr=0x");
