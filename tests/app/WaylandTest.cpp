@@ -223,7 +223,12 @@ TEST(WaylandProgram, OpensAMovieFromTheCommandLineUnderItsApplicationIdAndEndsOn
     EXPECT_NE(protocol.find("xdg_toplevel@"), std::string::npos) << "not a native Wayland window";
     EXPECT_TRUE(std::regex_search(protocol, std::regex(R"(xdg_toplevel@[0-9]+\.set_app_id\("app\.pivora\.pivora"\))")));
     EXPECT_TRUE(std::regex_search(protocol, std::regex(R"(xdg_toplevel@[0-9]+\.set_title\("Pivora"\))")));
-    EXPECT_NE(testsupport::ReadFile(log).find("VideoPlayer::OnLoaded\n"), std::string::npos);
+    const std::string logText = testsupport::ReadFile(log);
+    EXPECT_NE(logText.find("VideoPlayer::OnLoaded\n"), std::string::npos);
+    // Ended by its own handler, in order, not by the signal's default action.
+    const size_t received = logText.find("Received SIGTERM: ending");
+    ASSERT_NE(received, std::string::npos) << logText;
+    EXPECT_NE(logText.find("Application exit", received), std::string::npos) << logText;
 }
 
 } // namespace
