@@ -257,17 +257,21 @@ HRESULT OutputFile::CreateFile()
         return ErrnoFailure(errno, "Creating the new file in", folder_);
     }
     LogMessage("The file system of %s makes no unnamed files: writing under a hidden name\n", folder_.c_str());
-    return CreateNamed(folder_);
+    return CreateNamed();
 }
 
-HRESULT OutputFile::CreateNamed(const std::string& folder)
+std::string OutputFile::HiddenStem() const
 {
-    // ".<name>.<suffix>", the name cut so the whole stays within the file
-    // system's limit however long the target's name is.
-    const size_t limit = NameLimit(folder);
+    // ".<name>.", the name cut so that with the suffix the whole stays within
+    // the file system's limit however long the target's name is.
+    const size_t limit = NameLimit(folder_);
     const size_t room = limit > kSuffixLength + 2 ? limit - kSuffixLength - 2 : 0;
-    const std::string stem =
-        (std::filesystem::path(folder) / ("." + CutName(NameOf(targetPath_), room) + ".")).string();
+    return (std::filesystem::path(folder_) / ("." + CutName(NameOf(targetPath_), room) + ".")).string();
+}
+
+HRESULT OutputFile::CreateNamed()
+{
+    const std::string stem = HiddenStem();
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         const std::string candidate = stem + RandomSuffix();
         fd_ = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kWritingMode);
@@ -374,10 +378,7 @@ HRESULT OutputFile::Commit()
         // The unnamed file gets a hidden name of its own, then the target's.
         // Linking the descriptor's /proc entry needs no privilege, unlike AT_EMPTY_PATH.
         const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-        const size_t limit = NameLimit(folder_);
-        const size_t room = limit > kSuffixLength + 2 ? limit - kSuffixLength - 2 : 0;
-        const std::string stem =
-            (std::filesystem::path(folder_) / ("." + CutName(NameOf(targetPath_), room) + ".")).string();
+        const std::string stem = HiddenStem();
         for (int attempt = 0; attempt < kNameAttempts && temporaryPath_.empty(); ++attempt) {
             const std::string candidate = stem + RandomSuffix();
             if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {

@@ -71,7 +71,9 @@ private:
     // Fills targetPath_ and mode_ for `outputPath`, or refuses it.
     HRESULT ResolveTarget(const std::string& outputPath);
     HRESULT CreateFile();
-    HRESULT CreateNamed(const std::string& folder);
+    HRESULT CreateNamed();
+    // The hidden name's start, to which a random suffix is added.
+    std::string HiddenStem() const;
     HRESULT OpenIo();
     bool Interrupted() const { return interrupt_ && interrupt_->Raised(); }
     HRESULT Abandon(const char* when);
