@@ -5,6 +5,7 @@
 #include "app/MainFrame.h"
 #include "app/OutputPathRules.h"
 #include "platform/media/FileIdentity.h"
+#include "platform/media/OutputFile.h"
 #include "platform/window/MessageWindow.h"
 #include "playback/VideoPlayer.h"
 #include "transcode/TranscodeJob.h"
@@ -381,6 +382,12 @@ void Pivora::OnSave()
     // write over the file it reads.
     if (IsSameFile(outputPath, player->GetPath())) {
         ShowCommandError(kSameFileRefused);
+        return;
+    }
+    // A read-only file or a name too long is said now, not as a failed job later.
+    if (const std::string refusal = OutputFile::Refusal(outputPath); !refusal.empty()) {
+        LogMessage("%s\n", refusal.c_str());
+        ShowCommandError(QString::fromStdString(refusal));
         return;
     }
     jobList->AddJob(std::make_unique<TranscodeJob>(player->GetPath(), outputPath, player->GetRotation(), kind));

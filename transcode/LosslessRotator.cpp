@@ -11,7 +11,6 @@ extern "C" {
 }
 
 #include <algorithm>
-#include <mutex>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -75,7 +74,6 @@ DisplayMatrix TurnDisplayMatrix(const int32_t* source, int quarterTurns)
 }
 
 struct LosslessRotator::Impl {
-    ~Impl();
     HRESULT Initialize();
     HRESULT OpenOutput();
     HRESULT AddStream(const AVStream& source, bool turnedVideo);
@@ -85,10 +83,10 @@ struct LosslessRotator::Impl {
     void UpdateProgress();
 
     TranscodeJob* job = nullptr;
-    std::unique_ptr<OutputFile> file; // declared before `output`, so it is removed after it closes
-    std::unique_ptr<MovieInput> movie; // outlives `input`: its interrupt callback points here; set under interruptMutex
-    std::mutex interruptMutex;
-    bool interrupted = false; // guarded by interruptMutex
+    // Raised by Interrupt (any thread): stops the reading, the writing and the commit.
+    const std::shared_ptr<InterruptFlag> cancel = std::make_shared<InterruptFlag>();
+    std::unique_ptr<OutputFile> file; // declared before `output`, which writes through it
+    std::unique_ptr<MovieInput> movie; // outlives `input`: its interrupt callback points here
     AVFormatInputPtr input;
     AVFormatOutputPtr output;
     AVPacketPtr packet;
@@ -100,13 +98,6 @@ struct LosslessRotator::Impl {
     bool ended = false; // the end was reached, whether the file was completed or not
 };
 
-LosslessRotator::Impl::~Impl()
-{
-    if (output && output->pb != nullptr) {
-        avio_closep(&output->pb);
-    }
-}
-
 HRESULT LosslessRotator::Impl::Initialize()
 {
     GUARD_CONDITION(job != nullptr, E_POINTER);
@@ -116,15 +107,7 @@ HRESULT LosslessRotator::Impl::Initialize()
     }
     packet.reset(av_packet_alloc());
     GUARD_CONDITION(packet != nullptr, E_OUTOFMEMORY);
-    std::unique_ptr<MovieInput> opened;
-    GUARD_HR(MovieInput::Open(job->inputPath, &opened));
-    {
-        const std::lock_guard lock(interruptMutex);
-        movie = std::move(opened);
-        if (interrupted) {
-            movie->Interrupt();
-        }
-    }
+    GUARD_HR(MovieInput::Open(job->inputPath, &movie, cancel));
     GUARD_HR(movie->OpenContext(&input));
     if (input->start_time != AV_NOPTS_VALUE && input->start_time > 0) {
         startTime = input->start_time;
@@ -178,18 +161,14 @@ HRESULT LosslessRotator::Impl::OpenOutput()
         LogMessage("The output is the input file itself: %s\n", job->outputPath.c_str());
         return E_INVALIDARG;
     }
-    GUARD_HR(OutputFile::Create(job->outputPath, &file));
+    GUARD_HR(OutputFile::Create(job->outputPath, cancel, &file));
     AVFormatContext* context = nullptr;
     GUARD_HR(AVCheck(avformat_alloc_output_context2(&context, nullptr, "mp4", nullptr),
                      "avformat_alloc_output_context2"));
     output.reset(context);
-    // Only the local file protocol, whatever the name looks like.
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    const std::string url = "file:" + file->TemporaryPath();
-    const int opened = avio_open2(&output->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, &options);
-    av_dict_free(&options);
-    GUARD_HR(AVCheck(opened, "avio_open2"));
+    // The file's own descriptor, never a second open by name.
+    output->pb = file->Io();
+    output->flags |= AVFMT_FLAG_CUSTOM_IO;
     return S_OK;
 }
 
@@ -308,8 +287,13 @@ HRESULT LosslessRotator::Impl::Finish()
 {
     // Whatever happens below, no further step is taken.
     ended = true;
+    if (cancel->Raised()) {
+        LogMessage("Cancelled before the trailer: %s is left as it was\n", job->outputPath.c_str());
+        return E_ABORT;
+    }
     GUARD_HR(AVCheck(av_write_trailer(output.get()), "av_write_trailer"));
-    GUARD_HR(AVCheck(avio_closep(&output->pb), "avio_closep"));
+    avio_flush(output->pb);
+    GUARD_HR(AVCheck(output->pb->error, "avio_flush"));
     GUARD_HR(file->Commit());
     progress = kProgressComplete;
     return S_OK;
@@ -347,11 +331,7 @@ HRESULT LosslessRotator::ProcessSample()
 
 void LosslessRotator::Interrupt()
 {
-    const std::lock_guard lock(impl_->interruptMutex);
-    impl_->interrupted = true;
-    if (impl_->movie) {
-        impl_->movie->Interrupt();
-    }
+    impl_->cancel->Raise();
 }
 
 uint32_t LosslessRotator::GetProgress() const

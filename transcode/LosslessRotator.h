@@ -39,7 +39,8 @@ public:
     HRESULT ProcessSample() override;
     // Per mille of the movie's bytes read.
     uint32_t GetProgress() const override;
-    // Any thread: makes a blocking read of the movie return.
+    // Any thread: makes a blocking read of the movie return, and abandons the
+    // output up to the moment it would replace an existing file.
     void Interrupt() override;
 
 private:

@@ -72,7 +72,8 @@ struct RotationTranscoder::Impl {
     std::shared_ptr<SourceReader> reader; // written under interruptMutex (Interrupt reads it)
     std::mutex interruptMutex;
     bool interrupted = false; // guarded by interruptMutex
-    // Raised by Interrupt; reaches the reader while it is still opening.
+    // Raised by Interrupt; reaches the reader while it is still opening, and
+    // the writer, whose finishing it abandons up to the rename.
     const std::shared_ptr<InterruptFlag> readerInterrupt = std::make_shared<InterruptFlag>();
     std::shared_ptr<MediaType> readerVideoType;
     // The reads the set-up made to learn the decoded types, handed on first
@@ -135,6 +136,8 @@ HRESULT RotationTranscoder::Impl::Initialize()
     Attributes attributes;
     GUARD_HR(attributes.SetGUID(MF_TRANSCODE_CONTAINERTYPE, MFTranscodeContainerType_MPEG4));
     GUARD_HR(attributes.SetUINT32(MF_READWRITE_ENABLE_HARDWARE_TRANSFORMS, 1));
+    // The cancel reaches the writing and the commit too, not only the reading.
+    GUARD_HR(attributes.SetUnknown(MF_SINK_WRITER_INTERRUPT_FLAG, readerInterrupt));
     writer.reset();
     GUARD_HR(MFCreateSinkWriterFromURL(job->outputPath, &attributes, &writer));
 
@@ -246,6 +249,9 @@ HRESULT RotationTranscoder::Impl::ConfigureReaderVideo()
     GUARD_HR(wanted.SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video));
     // The source's own 4:2:0 YUV, turned as it is: no colour conversion at all.
     GUARD_HR(wanted.SetGUID(MF_MT_SUBTYPE, MFVideoFormat_I420));
+    // A movie whose pictures change size (joined clips, broadcasts) keeps the
+    // first size, which the writer is set up with.
+    GUARD_HR(wanted.SetUINT32(MF_MT_VIDEO_KEEP_FRAME_SIZE, 1));
     GUARD_HR(reader->SetCurrentMediaType(stream, wanted));
 
     GUARD_HR(DetermineReaderOutputVideoType(&readerVideoType));
@@ -486,8 +492,8 @@ HRESULT RotationTranscoder::Impl::Finish()
                    job->inputPath.c_str());
         return MF_E_INVALIDREQUEST;
     }
-    progress = kProgressComplete;
     GUARD_HR(writer->Finalize());
+    progress = kProgressComplete;
     return S_OK;
 }
 
@@ -567,6 +573,19 @@ HRESULT RotationTranscoder::Impl::ProcessSample()
         GUARD_HR(reader->GetCurrentMediaType(stream, &current));
         WriteMediaTypeToLog(current.get());
         LogMessage("\n");
+        if (isVideo) {
+            // The reader keeps the first size; a picture read with a layout the
+            // writer was not set up for would be saved as noise.
+            uint32_t width = 0;
+            uint32_t rows = 0;
+            int32_t stride = 0;
+            GUARD_HR(MFGetAttributeSize(*current, MF_MT_FRAME_SIZE, &width, &rows));
+            GUARD_HR(ReadDefaultStride(current.get(), &stride));
+            if (rows != sourceRows || stride != sourceStride) {
+                LogMessage("The pictures changed to %ux%u, which this save cannot follow\n", width, rows);
+                return MF_E_INVALIDMEDIATYPE;
+            }
+        }
     }
     if ((flags & MF_SOURCE_READERF_STREAMTICK) != 0) {
         LogMessage("Stream tick\n");

@@ -95,7 +95,9 @@ bool TranscodeJobList::HandleMessage(HWND, UINT msg, WPARAM wParam, LPARAM lPara
         job->withoutSound = !job->failed && (wParam & kSaveLeftOutSound) != 0;
         runner_.reset(); // joins the worker, which is past its last message
         runningJobId_ = kNoJob;
-        if (job->removeWhenDone) {
+        // A save that replaced its output before the cancel could stop it
+        // stays in the list as complete: the old file is gone.
+        if (job->removeWhenDone && job->progress != 1000) {
             const uint32_t id = job->id;
             const auto found = std::find_if(jobs_.begin(), jobs_.end(),
                                             [id](const auto& entry) { return entry->id == id; });

@@ -32,7 +32,8 @@ public:
     HRESULT GetJob(uint32_t index, const TranscodeJob** job) const;
 
     // The pane's remove button: removes a pending, complete or failed job at
-    // once; the running job is cancelled and goes when its runner has ended.
+    // once; the running job is cancelled and goes when its runner has ended,
+    // unless its save completed before the cancel reached it.
     HRESULT RemoveOrCancelJob(uint32_t index);
     // Removes the record (not the running one), starts the next pending job and
     // posts MSG_JOB_LIST_CHANGED.

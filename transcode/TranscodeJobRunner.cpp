@@ -1,5 +1,6 @@
 #include "transcode/TranscodeJobRunner.h"
 
+#include "platform/media/OutputFile.h"
 #include "platform/window/WindowApi.h"
 #include "transcode/MovieSave.h"
 
@@ -86,6 +87,15 @@ void TranscodeJobRunner::Run()
     LogMessage("Input: %s\n", job_->inputPath.c_str());
     LogMessage("Output: %s\n", job_->outputPath.c_str());
     LogMessage("Rotation: %d\n", job_->rotation);
+
+    // An output the save could never replace is refused before any work.
+    const std::string refusal = OutputFile::Refusal(job_->outputPath);
+    if (!refusal.empty()) {
+        LogMessage("%s\n", refusal.c_str());
+        Post(MSG_TRANSCODE_FAILED, 0);
+        Post(MSG_TRANSCODE_COMPLETE, 0);
+        return;
+    }
 
     // A job cancelled before its worker started is still set up, and then ends
     // before its first sample; a cancel after that interrupts the set-up.

@@ -52,6 +52,45 @@ bool FormatLimited(std::string& out, size_t maxChars, const char* format, va_lis
     return CountCodePoints(out.data(), out.size()) <= maxChars;
 }
 
+// Formats the whole text, however long; empty when the format fails.
+std::string FormatAll(const char* format, va_list args)
+{
+    va_list copy;
+    va_copy(copy, args);
+    const int needed = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (needed < 0) {
+        return {};
+    }
+    std::string out(static_cast<size_t>(needed) + 1, '\0');
+    std::vsnprintf(out.data(), out.size(), format, args);
+    out.resize(static_cast<size_t>(needed));
+    return out;
+}
+
+// Cuts `text` to at most maxChars code points, the last of the kept text an
+// ellipsis, so a long line still says how it starts; its closing newline stays.
+void CutToLimit(std::string& text, size_t maxChars)
+{
+    if (CountCodePoints(text.data(), text.size()) <= maxChars) {
+        return;
+    }
+    static constexpr char kEllipsis[] = "\xE2\x80\xA6";
+    const bool newline = !text.empty() && text.back() == '\n';
+    const size_t keep = maxChars - 1 - (newline ? 1 : 0);
+    size_t end = 0;
+    for (size_t kept = 0; end < text.size(); ++end) {
+        if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80 && kept++ == keep) {
+            break;
+        }
+    }
+    text.resize(end);
+    text += kEllipsis;
+    if (newline) {
+        text += '\n';
+    }
+}
+
 void WriteAll(int fd, const char* data, size_t size)
 {
     while (size > 0) {
@@ -107,14 +146,11 @@ std::string LogFilePath()
 
 void LogMessage(const char* format, ...)
 {
-    std::string text;
     va_list args;
     va_start(args, format);
-    const bool fits = FormatLimited(text, kLogTextMaxChars, format, args);
+    std::string text = FormatAll(format, args);
     va_end(args);
-    if (!fits) {
-        return;
-    }
+    CutToLimit(text, kLogTextMaxChars);
     WriteAll(STDERR_FILENO, text.data(), text.size());
 
     const int fd = OpenLogFile();

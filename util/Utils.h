@@ -47,7 +47,8 @@ HRESULT HResultFromErrno(int error);
 // The error number an HRESULT from HResultFromErrno carries; 0 for any other.
 int ErrnoFromHResult(HRESULT hr);
 
-// Maximum characters (code points) one log text may hold; longer texts are dropped.
+// Maximum characters (code points) one log text may hold; a longer text is
+// cut to it, ending in "…" (and its newline).
 constexpr int kLogTextMaxChars = 259;
 // Maximum characters (code points) one error-box text may hold.
 constexpr int kErrorBoxTextMaxChars = 2047;

@@ -3,9 +3,9 @@
 #include "platform/media/AVOptions.h"
 #include "platform/media/Encoder.h"
 
-HRESULT Muxer::Create(const std::string& path, std::unique_ptr<Muxer>* muxer)
+HRESULT Muxer::Create(AVIOContext* io, std::unique_ptr<Muxer>* muxer)
 {
-    GUARD_CONDITION(muxer != nullptr, E_POINTER);
+    GUARD_CONDITION(muxer != nullptr && io != nullptr, E_POINTER);
     std::unique_ptr<Muxer> created(new Muxer());
     AVFormatContext* context = nullptr;
     GUARD_HR(AVCheck(avformat_alloc_output_context2(&context, nullptr, "mp4", nullptr),
@@ -13,22 +13,10 @@ HRESULT Muxer::Create(const std::string& path, std::unique_ptr<Muxer>* muxer)
     created->format_.reset(context);
     created->packet_.reset(av_packet_alloc());
     GUARD_CONDITION(created->packet_ != nullptr, E_OUTOFMEMORY);
-
-    AVOptions options;
-    GUARD_HR(options.Set("protocol_whitelist", "file"));
-    const std::string url = "file:" + path;
-    GUARD_HR(AVCheck(avio_open2(&created->format_->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr,
-                                options.Address()),
-                     "avio_open2"));
+    created->format_->pb = io;
+    created->format_->flags |= AVFMT_FLAG_CUSTOM_IO;
     *muxer = std::move(created);
     return S_OK;
-}
-
-Muxer::~Muxer()
-{
-    if (format_ && format_->pb != nullptr) {
-        avio_closep(&format_->pb);
-    }
 }
 
 HRESULT Muxer::AddStream(AVCodecContext* codec, const Encoder& encoder, AVDictionary** options,
@@ -112,6 +100,7 @@ HRESULT Muxer::Encode(AVCodecContext* codec, AVStream* stream, const AVFrame* fr
 HRESULT Muxer::Finish()
 {
     GUARD_HR(AVCheck(av_write_trailer(format_.get()), "av_write_trailer"));
-    GUARD_HR(AVCheck(avio_closep(&format_->pb), "avio_closep"));
+    avio_flush(format_->pb);
+    GUARD_HR(AVCheck(format_->pb->error, "avio_flush"));
     return S_OK;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Encode-and-mux: an MP4 format context writing to one local file, the
+// Encode-and-mux: an MP4 format context writing to one output file, the
 // encoders' streams in it, and the packets each encoder gives written
 // interleaved between the header and the trailer.
 
@@ -38,10 +38,10 @@ inline int64_t TicksToTimeBase(int64_t ticks, AVRational timeBase)
 
 class Muxer {
 public:
-    // Opens `path` for writing through the local file protocol only, whatever
-    // the name looks like.
-    static HRESULT Create(const std::string& path, std::unique_ptr<Muxer>* muxer);
-    ~Muxer();
+    // Writes through `io` (an OutputFile's), which it does not own or close;
+    // never opens a file by name.
+    static HRESULT Create(AVIOContext* io, std::unique_ptr<Muxer>* muxer);
+    ~Muxer() = default;
     Muxer(const Muxer&) = delete;
     Muxer& operator=(const Muxer&) = delete;
 
@@ -66,7 +66,7 @@ public:
     // Sends `frame` to the encoder (null drains it) and writes every packet it
     // gives back, in the stream's time base.
     HRESULT Encode(AVCodecContext* codec, AVStream* stream, const AVFrame* frame);
-    // Writes the trailer and closes the file.
+    // Writes the trailer and flushes it to the output.
     HRESULT Finish();
 
 private:

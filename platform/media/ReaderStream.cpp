@@ -34,7 +34,7 @@ HRESULT ReaderStream::OpenDecoder()
     return S_OK;
 }
 
-HRESULT ReaderStream::SetVideoOutput(const GUID& subtype)
+HRESULT ReaderStream::SetVideoOutput(const GUID& subtype, bool keepSize)
 {
     const AVCodecParameters& par = *stream_->codecpar;
     VideoOutputFormat format;
@@ -65,6 +65,8 @@ HRESULT ReaderStream::SetVideoOutput(const GUID& subtype)
     GUARD_HR(MakeVideoOutputType(format, &current));
     audio_.reset();
     video_ = std::make_unique<VideoConverter>(format);
+    keepSize_ = keepSize;
+    sizeKept_ = false;
     Orient(*current);
     currentType_ = std::move(current);
     return S_OK;
@@ -142,7 +144,13 @@ HRESULT ReaderStream::MakeSample(const AVFrame& frame, uint32_t* flags, int64_t*
     bool changed = false;
     int64_t duration = 0;
     if (video_) {
-        GUARD_HR(video_->Convert(frame, &buffer, &changed));
+        if (sizeKept_) {
+            GUARD_HR(video_->ConvertFitted(frame, kept_, &buffer));
+        } else {
+            GUARD_HR(video_->Convert(frame, &buffer, &changed));
+            sizeKept_ = keepSize_;
+            kept_ = video_->Format();
+        }
         const VideoOutputFormat& format = video_->Format();
         if (changed) {
             // The current type follows the pictures: a new size or colour is

@@ -29,7 +29,9 @@ public:
     StreamDecoder* Decoder() const { return decoder_.get(); }
     // An output type is set: frames are decoded and converted.
     bool Decoding() const { return video_ || audio_; }
-    HRESULT SetVideoOutput(const GUID& subtype);
+    // `keepSize`: every picture comes in the first one's size and colour,
+    // one of another fitted into it on black (VideoConverter::ConvertFitted).
+    HRESULT SetVideoOutput(const GUID& subtype, bool keepSize = false);
     void SetAudioOutput(uint32_t sampleRate, uint32_t channels);
     // Samples are the stream's compressed packets again, in its native type.
     void SetPacketOutput();
@@ -74,6 +76,9 @@ private:
     std::shared_ptr<MediaType> currentType_; // null until an output type is set
     std::unique_ptr<StreamDecoder> decoder_;
     std::unique_ptr<VideoConverter> video_;
+    bool keepSize_ = false;
+    bool sizeKept_ = false; // kept_ holds the first picture's format
+    VideoOutputFormat kept_;
     std::unique_ptr<AudioConverter> audio_;
     int64_t nextTime_ = AV_NOPTS_VALUE; // 100-ns, for frames and packets without a time stamp
     int64_t lastPacketTime_ = AV_NOPTS_VALUE; // 100-ns, of the packet handed last

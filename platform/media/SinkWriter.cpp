@@ -45,12 +45,22 @@ struct SinkWriter::Impl {
     };
 
     HRESULT SetInput(Stream& s, const MediaType& inputType);
+    // A cancel ends the finishing between its steps, not only at the next write.
+    HRESULT CheckInterrupt(const char* step) const
+    {
+        if (interrupt && interrupt->Raised()) {
+            LogMessage("Cancelled while %s: the output is left as it was\n", step);
+            return E_ABORT;
+        }
+        return S_OK;
+    }
 
     // Declared first, destroyed last: the muxer closes its file before the
     // unfinished temporary file is removed.
     std::unique_ptr<OutputFile> file;
     std::unique_ptr<Muxer> muxer;
     std::vector<Stream> streams;
+    std::shared_ptr<InterruptFlag> interrupt; // may be null
     bool writing = false;
     bool finalized = false;
     bool failed = false;
@@ -68,8 +78,16 @@ HRESULT SinkWriter::CreateFromURL(const std::string& path, const Attributes* att
         }
     }
     auto impl = std::make_unique<Impl>();
-    GUARD_HR(OutputFile::Create(path, &impl->file));
-    GUARD_HR(Muxer::Create(impl->file->TemporaryPath(), &impl->muxer));
+    std::shared_ptr<InterruptFlag> interrupt;
+    if (attributes != nullptr) {
+        std::shared_ptr<void> flag;
+        if (SUCCEEDED(attributes->GetUnknown(MF_SINK_WRITER_INTERRUPT_FLAG, &flag))) {
+            interrupt = std::static_pointer_cast<InterruptFlag>(flag);
+        }
+    }
+    impl->interrupt = interrupt;
+    GUARD_HR(OutputFile::Create(path, std::move(interrupt), &impl->file));
+    GUARD_HR(Muxer::Create(impl->file->Io(), &impl->muxer));
     writer->reset(new SinkWriter(std::move(impl)));
     return S_OK;
 }
@@ -191,9 +209,11 @@ HRESULT SinkWriter::Finalize()
     impl_->failed = true;
     for (const auto& s : impl_->streams) {
         if (!s.audioCopier) {
+            GUARD_HR(impl_->CheckInterrupt("draining the encoders"));
             GUARD_HR(s.video ? s.videoWriter->Finish() : s.audioWriter->Finish());
         }
     }
+    GUARD_HR(impl_->CheckInterrupt("writing the trailer"));
     GUARD_HR(impl_->muxer->Finish());
     GUARD_HR(impl_->file->Commit());
     impl_->finalized = true;

@@ -15,10 +15,15 @@
 #include <memory>
 #include <string>
 
+// Writer attribute: an InterruptFlag (as IUnknown). Once raised, nothing more
+// is written and Finalize abandons the file up to the rename.
+inline constexpr GUID MF_SINK_WRITER_INTERRUPT_FLAG = PivoraGuid(0x4101);
+
 class SinkWriter {
 public:
-    // Creates the temporary file beside `path` (exclusively). `attributes` may
-    // be null; MF_TRANSCODE_CONTAINERTYPE, when present, must be MPEG-4.
+    // Creates the unnamed file in the folder of `path`. `attributes` may be
+    // null; MF_TRANSCODE_CONTAINERTYPE, when present, must be MPEG-4;
+    // MF_SINK_WRITER_INTERRUPT_FLAG, when present, cancels the writing.
     static HRESULT CreateFromURL(const std::string& path, const Attributes* attributes,
                                  std::shared_ptr<SinkWriter>* writer);
 
@@ -53,6 +58,7 @@ public:
     // larger (an odd size rounded down to even) is cropped at the far edge.
     HRESULT WriteSample(uint32_t streamIndex, const MediaSample& sample);
     // Drains the encoders, completes the file and gives it the output's name.
+    // A raised interrupt flag up to that rename abandons the file (E_ABORT).
     HRESULT Finalize();
 
     struct Impl;

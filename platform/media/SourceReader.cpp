@@ -104,7 +104,9 @@ HRESULT SourceReader::Impl::SetOutput(uint32_t index, const MediaType& type)
     GUARD_CONDITION(video || audio, MF_E_INVALIDMEDIATYPE);
     GUARD_HR(stream.OpenDecoder());
     if (video) {
-        GUARD_HR(stream.SetVideoOutput(subtype));
+        uint32_t keepSize = 0;
+        type.GetUINT32(MF_MT_VIDEO_KEEP_FRAME_SIZE, &keepSize);
+        GUARD_HR(stream.SetVideoOutput(subtype, keepSize != 0));
         return S_OK;
     }
     auto rate = static_cast<uint32_t>(stream.Parameters().sample_rate);

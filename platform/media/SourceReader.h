@@ -27,6 +27,11 @@ constexpr uint32_t MF_SOURCE_READERF_NATIVEMEDIATYPECHANGED = 0x10;
 constexpr uint32_t MF_SOURCE_READERF_CURRENTMEDIATYPECHANGED = 0x20;
 constexpr uint32_t MF_SOURCE_READERF_STREAMTICK = 0x100;
 
+// Of a video type given to SetCurrentMediaType (UINT32, 1): every picture
+// comes in the first one's size and colour, one of another size fitted into
+// it on black. For a save, whose output keeps one size.
+inline constexpr GUID MF_MT_VIDEO_KEEP_FRAME_SIZE = PivoraGuid(0x4102);
+
 // Used by one thread at a time, except Interrupt. Samples it hands out may be
 // kept and released on any thread, also after the reader is gone.
 class SourceReader {

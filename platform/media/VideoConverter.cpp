@@ -8,6 +8,8 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -78,11 +80,12 @@ VideoConverter::VideoConverter(const VideoOutputFormat& format, Allocator alloca
 }
 
 HRESULT VideoConverter::PrepareScaler(const AVFrame& frame, int width, int height, int outWidth,
-                                      int outHeight, const YuvColour& colour)
+                                      int outHeight, const YuvColour& colour, const YuvColour& outColour)
 {
     const auto sourceFormat = static_cast<AVPixelFormat>(frame.format);
     if (sws_ && swsWidth_ == width && swsHeight_ == height && swsOutWidth_ == outWidth &&
-        swsOutHeight_ == outHeight && swsFormat_ == sourceFormat && SameColour(swsColour_, colour)) {
+        swsOutHeight_ == outHeight && swsFormat_ == sourceFormat && SameColour(swsColour_, colour) &&
+        SameColour(swsOutColour_, outColour)) {
         return S_OK;
     }
     const AVPixelFormat target = TargetFormat(format_.subtype);
@@ -102,10 +105,10 @@ HRESULT VideoConverter::PrepareScaler(const AVFrame& frame, int width, int heigh
         // YUV output keeps the source's matrix and range; only the layout and
         // depth change. An RGB source is full range by nature.
         const int* table = SwsCoefficients(colour.matrix);
-        const int range = SwsRange(colour.range);
-        const int sourceRange = IsRgb(sourceFormat) ? 1 : range;
+        const int sourceRange = IsRgb(sourceFormat) ? 1 : SwsRange(colour.range);
         constexpr int kUnity = 1 << 16;
-        sws_setColorspaceDetails(sws_.get(), table, sourceRange, table, range, 0, kUnity, kUnity);
+        sws_setColorspaceDetails(sws_.get(), table, sourceRange, SwsCoefficients(outColour.matrix),
+                                 SwsRange(outColour.range), 0, kUnity, kUnity);
     } else {
         GUARD_HR(SetSwsColour(sws_.get(), colour, true));
     }
@@ -115,6 +118,7 @@ HRESULT VideoConverter::PrepareScaler(const AVFrame& frame, int width, int heigh
     swsOutHeight_ = outHeight;
     swsFormat_ = sourceFormat;
     swsColour_ = colour;
+    swsOutColour_ = outColour;
     return S_OK;
 }
 
@@ -153,47 +157,19 @@ HRESULT VideoConverter::ConvertPicture(const AVFrame& frame, uint32_t width, uin
     next.width = width;
     next.height = height;
     next.colour = colour;
-    int32_t stride = 0;
-    uint32_t size = 0;
-    GUARD_HR(OutputLayout(next, &stride, &size));
     format_ = next;
-
-    if (!pool_ || poolSize_ != size) {
-        pool_.reset(av_buffer_pool_init2(size, allocatorOpaque_, allocator_, nullptr));
-        GUARD_CONDITION(pool_ != nullptr, E_OUTOFMEMORY);
-        poolSize_ = size;
-    }
-    AVBufferRef* memory = av_buffer_pool_get(pool_.get());
-    GUARD_CONDITION(memory != nullptr, E_OUTOFMEMORY);
-    std::shared_ptr<void> owner(memory, [](void* p) {
-        auto* reference = static_cast<AVBufferRef*>(p);
-        av_buffer_unref(&reference);
-    });
-    uint8_t* planes[4] = {memory->data, nullptr, nullptr, nullptr};
-    int strides[4] = {stride, 0, 0, 0};
-    uint32_t rows = height;
-    if (format_.subtype == MFVideoFormat_NV12) {
-        planes[1] = memory->data + static_cast<size_t>(stride) * height;
-        strides[1] = stride;
-        rows = Nv12Rows(height);
-    } else if (format_.subtype == MFVideoFormat_I420) {
-        // The chroma planes follow the luma at half its stride, U then V.
-        planes[1] = memory->data + static_cast<size_t>(stride) * height;
-        planes[2] = planes[1] + static_cast<size_t>(stride / 2) * ((height + 1) / 2);
-        strides[1] = stride / 2;
-        strides[2] = stride / 2;
-        rows = Nv12Rows(height);
-    }
+    Picture picture;
+    GUARD_HR(NewPicture(&picture));
     const AVPixelFormat target = TargetFormat(format_.subtype);
     if (scaled) {
         GUARD_HR(PrepareScaler(frame, frame.width, frame.height, static_cast<int>(width), static_cast<int>(height),
-                               colour));
-        GUARD_HR(AVCheck(sws_scale(sws_.get(), frame.data, frame.linesize, 0, frame.height, planes, strides),
+                               colour, colour));
+        GUARD_HR(AVCheck(sws_scale(sws_.get(), frame.data, frame.linesize, 0, frame.height, picture.planes, picture.strides),
                          "sws_scale"));
     } else if (SameLayout(static_cast<AVPixelFormat>(frame.format), target)) {
         // Already in the output format: a copy is exact, and swscale's own
         // copy of NV12 leaves chroma rows unwritten.
-        av_image_copy(planes, strides, const_cast<const uint8_t**>(frame.data), frame.linesize, target,
+        av_image_copy(picture.planes, picture.strides, const_cast<const uint8_t**>(frame.data), frame.linesize, target,
                       frame.width, frame.height);
     } else if (target == AV_PIX_FMT_YUV420P && (frame.width % 2 != 0 || frame.height % 2 != 0) &&
                frame.width > 1 && frame.height > 1) {
@@ -202,15 +178,149 @@ HRESULT VideoConverter::ConvertPicture(const AVFrame& frame, uint32_t width, uin
         // converted on its own and the odd edge repeats its neighbour.
         const int evenWidth = frame.width / 2 * 2;
         const int evenHeight = frame.height / 2 * 2;
-        GUARD_HR(PrepareScaler(frame, evenWidth, evenHeight, evenWidth, evenHeight, colour));
-        GUARD_HR(AVCheck(sws_scale(sws_.get(), frame.data, frame.linesize, 0, evenHeight, planes, strides),
+        GUARD_HR(PrepareScaler(frame, evenWidth, evenHeight, evenWidth, evenHeight, colour, colour));
+        GUARD_HR(AVCheck(sws_scale(sws_.get(), frame.data, frame.linesize, 0, evenHeight, picture.planes, picture.strides),
                          "sws_scale"));
-        RepeatOddEdges(planes, strides, frame.width, frame.height);
+        RepeatOddEdges(picture.planes, picture.strides, frame.width, frame.height);
     } else {
-        GUARD_HR(PrepareScaler(frame, frame.width, frame.height, frame.width, frame.height, colour));
-        GUARD_HR(AVCheck(sws_scale(sws_.get(), frame.data, frame.linesize, 0, frame.height, planes, strides),
+        GUARD_HR(PrepareScaler(frame, frame.width, frame.height, frame.width, frame.height, colour, colour));
+        GUARD_HR(AVCheck(sws_scale(sws_.get(), frame.data, frame.linesize, 0, frame.height, picture.planes, picture.strides),
                          "sws_scale"));
     }
-    *buffer = MediaBuffer::Wrap(std::move(owner), memory->data, size, size, stride, rows);
+    *buffer = MediaBuffer::Wrap(std::move(picture.owner), picture.planes[0], picture.size, picture.size,
+                                picture.strides[0], picture.rows);
+    return S_OK;
+}
+
+HRESULT VideoConverter::NewPicture(Picture* picture)
+{
+    int32_t stride = 0;
+    uint32_t size = 0;
+    GUARD_HR(OutputLayout(format_, &stride, &size));
+    if (!pool_ || poolSize_ != size) {
+        pool_.reset(av_buffer_pool_init2(size, allocatorOpaque_, allocator_, nullptr));
+        GUARD_CONDITION(pool_ != nullptr, E_OUTOFMEMORY);
+        poolSize_ = size;
+    }
+    AVBufferRef* memory = av_buffer_pool_get(pool_.get());
+    GUARD_CONDITION(memory != nullptr, E_OUTOFMEMORY);
+    picture->owner = std::shared_ptr<void>(memory, [](void* p) {
+        auto* reference = static_cast<AVBufferRef*>(p);
+        av_buffer_unref(&reference);
+    });
+    const uint32_t height = format_.height;
+    picture->size = size;
+    picture->planes[0] = memory->data;
+    picture->strides[0] = stride;
+    picture->rows = height;
+    if (format_.subtype == MFVideoFormat_NV12) {
+        picture->planes[1] = memory->data + static_cast<size_t>(stride) * height;
+        picture->strides[1] = stride;
+        picture->rows = Nv12Rows(height);
+    } else if (format_.subtype == MFVideoFormat_I420) {
+        // The chroma planes follow the luma at half its stride, U then V.
+        picture->planes[1] = memory->data + static_cast<size_t>(stride) * height;
+        picture->planes[2] = picture->planes[1] + static_cast<size_t>(stride / 2) * ((height + 1) / 2);
+        picture->strides[1] = stride / 2;
+        picture->strides[2] = stride / 2;
+        picture->rows = Nv12Rows(height);
+    }
+    return S_OK;
+}
+
+HRESULT VideoConverter::ConvertFitted(const AVFrame& frame, const VideoOutputFormat& fixed,
+                                      std::shared_ptr<MediaBuffer>* buffer)
+{
+    GUARD_CONDITION(frame.width > 0 && frame.height > 0 && fixed.width > 0 && fixed.height > 0, E_UNEXPECTED);
+    GUARD_CONDITION(fixed.subtype == format_.subtype, E_INVALIDARG);
+    const AVFrame* source = &frame;
+    if (HdrToneMapper::Needed(frame)) {
+        if (!toneMapper_) {
+            toneMapper_ = std::make_unique<HdrToneMapper>();
+            toneMapped_.reset(av_frame_alloc());
+            GUARD_CONDITION(toneMapped_ != nullptr, E_OUTOFMEMORY);
+        }
+        GUARD_HR(toneMapper_->Map(frame, toneMapped_.get()));
+        source = toneMapped_.get();
+    }
+    format_ = fixed;
+    HRESULT hr = S_OK;
+    if (static_cast<uint32_t>(source->width) == fixed.width && static_cast<uint32_t>(source->height) == fixed.height &&
+        SameColour(ChooseYuvColour(*source), fixed.colour)) {
+        // The pictures of the kept size take the usual road, exact where it is.
+        bool changed = false;
+        hr = ConvertPicture(*source, fixed.width, fixed.height, buffer, &changed);
+    } else {
+        hr = FitPicture(*source, buffer);
+    }
+    if (source != &frame) {
+        av_frame_unref(toneMapped_.get());
+    }
+    return hr;
+}
+
+HRESULT VideoConverter::FitPicture(const AVFrame& frame, std::shared_ptr<MediaBuffer>* buffer)
+{
+    Picture picture;
+    GUARD_HR(NewPicture(&picture));
+    const int width = static_cast<int>(format_.width);
+    const int height = static_cast<int>(format_.height);
+    const bool yuv = format_.subtype != MFVideoFormat_RGB32;
+
+    // Black first, in the output's range: what the picture does not cover.
+    const uint8_t blackLuma = format_.colour.range == MFNominalRange_0_255 ? 0 : 16;
+    constexpr uint8_t kNeutralChroma = 128;
+    if (yuv) {
+        std::memset(picture.planes[0], blackLuma, static_cast<size_t>(picture.strides[0]) * height);
+        const size_t chromaRows = static_cast<size_t>(height + 1) / 2;
+        for (int plane = 1; plane < 3 && picture.planes[plane] != nullptr; ++plane) {
+            std::memset(picture.planes[plane], kNeutralChroma, static_cast<size_t>(picture.strides[plane]) * chromaRows);
+        }
+    } else {
+        constexpr uint32_t kOpaqueBlack = 0xFF000000u; // BGRA in memory order B, G, R, A
+        for (int y = 0; y < height; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(picture.planes[0] + static_cast<ptrdiff_t>(y) * picture.strides[0]);
+            std::fill(row, row + width, kOpaqueBlack);
+        }
+    }
+
+    // The picture's shape on screen, pixel aspect included, fitted into the output's.
+    AVRational frameAspect = frame.sample_aspect_ratio;
+    if (frameAspect.num <= 0 || frameAspect.den <= 0) {
+        frameAspect = AVRational {1, 1};
+    }
+    const double shown = double(frame.width) * av_q2d(frameAspect) / frame.height;
+    const double outputAspect = format_.pixelAspect.num > 0 && format_.pixelAspect.den > 0 ? av_q2d(format_.pixelAspect) : 1.0;
+    // Even sizes and offsets keep the chroma planes aligned with the luma.
+    auto even = [](double value, int limit) {
+        const int rounded = static_cast<int>(std::lround(value / 2)) * 2;
+        return std::clamp(rounded, 2, std::max(2, limit / 2 * 2));
+    };
+    int fitWidth = width / 2 * 2;
+    int fitHeight = even(width * outputAspect / shown, height);
+    if (width * outputAspect / shown > height) {
+        fitHeight = height / 2 * 2;
+        fitWidth = even(height * shown / outputAspect, width);
+    }
+    GUARD_CONDITION(fitWidth <= width && fitHeight <= height, E_UNEXPECTED);
+    const int left = (width - fitWidth) / 4 * 2;
+    const int top = (height - fitHeight) / 4 * 2;
+
+    uint8_t* planes[4] = {};
+    if (yuv) {
+        planes[0] = picture.planes[0] + static_cast<ptrdiff_t>(top) * picture.strides[0] + left;
+        const int chromaLeft = format_.subtype == MFVideoFormat_NV12 ? left : left / 2;
+        for (int plane = 1; plane < 3 && picture.planes[plane] != nullptr; ++plane) {
+            planes[plane] = picture.planes[plane] + static_cast<ptrdiff_t>(top / 2) * picture.strides[plane] + chromaLeft;
+        }
+    } else {
+        planes[0] = picture.planes[0] + static_cast<ptrdiff_t>(top) * picture.strides[0] + left * 4;
+    }
+    GUARD_HR(PrepareScaler(frame, frame.width, frame.height, fitWidth, fitHeight, ChooseYuvColour(frame),
+                           format_.colour));
+    GUARD_HR(AVCheck(sws_scale(sws_.get(), frame.data, frame.linesize, 0, frame.height, planes, picture.strides),
+                     "sws_scale"));
+    *buffer = MediaBuffer::Wrap(std::move(picture.owner), picture.planes[0], picture.size, picture.size,
+                                picture.strides[0], picture.rows);
     return S_OK;
 }

@@ -30,12 +30,29 @@ public:
     // The same, scaled to width × height (averaging: meant for shrinking).
     HRESULT ConvertScaled(const AVFrame& frame, uint32_t width, uint32_t height,
                           std::shared_ptr<MediaBuffer>* buffer, bool* changed);
+    // The same into a picture of `fixed`'s size and colour, whatever the
+    // frame's: scaled to fit keeping its shape (pixel aspect included),
+    // centred on black where the shapes differ. For a movie whose pictures
+    // change size while its output keeps one.
+    HRESULT ConvertFitted(const AVFrame& frame, const VideoOutputFormat& fixed,
+                          std::shared_ptr<MediaBuffer>* buffer);
 
 private:
     // A converter for the top-left width × height of pictures like `frame`,
     // to outWidth × outHeight.
+    // YUV output is in `outColour`'s matrix and range (usually `colour`'s own).
     HRESULT PrepareScaler(const AVFrame& frame, int width, int height, int outWidth, int outHeight,
-                          const YuvColour& colour);
+                          const YuvColour& colour, const YuvColour& outColour);
+    // A pooled picture in format_, its planes and rows.
+    struct Picture {
+        std::shared_ptr<void> owner;
+        uint8_t* planes[4] = {};
+        int strides[4] = {};
+        uint32_t rows = 0;
+        uint32_t size = 0;
+    };
+    HRESULT NewPicture(Picture* picture);
+    HRESULT FitPicture(const AVFrame& frame, std::shared_ptr<MediaBuffer>* buffer);
     HRESULT ConvertPicture(const AVFrame& frame, uint32_t width, uint32_t height,
                            std::shared_ptr<MediaBuffer>* buffer, bool* changed);
 
@@ -53,6 +70,7 @@ private:
     int swsOutHeight_ = 0;
     AVPixelFormat swsFormat_ = AV_PIX_FMT_NONE;
     YuvColour swsColour_;
+    YuvColour swsOutColour_;
 
     AVBufferPoolPtr pool_;
     size_t poolSize_ = 0;

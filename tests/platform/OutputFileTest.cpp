@@ -5,11 +5,19 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavformat/avio.h>
+}
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -29,13 +37,47 @@ mode_t ModeOf(const std::string& path)
     return status.st_mode;
 }
 
+void Write(OutputFile& file, const std::string& text)
+{
+    avio_write(file.Io(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+}
+
 // Writes `text` through a new OutputFile for `path` and commits it.
 HRESULT Save(const std::string& path, const std::string& text)
 {
     std::unique_ptr<OutputFile> file;
     GUARD_HR(OutputFile::Create(path, &file));
-    std::ofstream(file->TemporaryPath()) << text;
+    Write(*file, text);
     return file->Commit();
+}
+
+// Every name in the folder with its bytes: what "left exactly as it was" compares.
+std::map<std::string, std::string> Contents(const fs::path& folder)
+{
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        contents[entry.path().filename().string()] = testsupport::ReadFile(entry.path().string());
+    }
+    return contents;
+}
+
+// Runs `body` in a child process as an ordinary user (nobody, when the tests
+// run as root, whom permissions do not stop); its exit status, or -1.
+int RunAsOrdinaryUser(const std::function<int()>& body)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+            ::_exit(100);
+        }
+        ::_exit(body());
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
 }
 
 TEST(OutputFile, specialFilesAtTheOutput_areRefusedAndLeftAlone)
@@ -87,9 +129,7 @@ TEST(OutputFile, aLinkIsWrittenThroughToItsTargetWhichKeepsItsMode)
 
     std::unique_ptr<OutputFile> file;
     ASSERT_EQ(S_OK, OutputFile::Create(dir.File("links/first.mp4"), &file));
-    // The work in progress lives in the target's folder, so the rename stays on its filesystem.
-    EXPECT_EQ(fs::path(target).parent_path(), fs::path(file->TemporaryPath()).parent_path());
-    std::ofstream(file->TemporaryPath()) << "new";
+    Write(*file, "new");
     ASSERT_EQ(S_OK, file->Commit());
 
     EXPECT_EQ("new", testsupport::ReadFile(target));
@@ -125,11 +165,123 @@ TEST(OutputFile, abandoned_leavesNothingAndAnExistingOutputUntouched)
     {
         std::unique_ptr<OutputFile> file;
         ASSERT_EQ(S_OK, OutputFile::Create(path, &file));
-        std::ofstream(file->TemporaryPath()) << "partial";
-        EXPECT_EQ(2u, EntriesIn(dir.path()));
+        EXPECT_FALSE(file->HasTemporaryName()); // an unnamed file: nothing to clean up after a crash
+        Write(*file, "partial");
+        avio_flush(file->Io());
+        EXPECT_EQ(1u, EntriesIn(dir.path()));
     }
     EXPECT_EQ("precious", testsupport::ReadFile(path));
     EXPECT_EQ(1u, EntriesIn(dir.path()));
+}
+
+// Holds a commit after its fsync, the way a slow disk would, and cancels there.
+std::shared_ptr<InterruptFlag> g_heldCommit;
+
+TEST(OutputFile, aCancelUpToTheRename_abandonsTheFileAndKeepsTheOldOne)
+{
+    TempDir dir;
+    const std::string path = dir.File("keep.mp4");
+    std::ofstream(path) << "precious";
+    const auto before = Contents(dir.path());
+
+    // Raised while the commit is held after its fsync.
+    g_heldCommit = std::make_shared<InterruptFlag>();
+    std::unique_ptr<OutputFile> file;
+    ASSERT_EQ(S_OK, OutputFile::Create(path, g_heldCommit, &file));
+    Write(*file, std::string(3 << 20, 'n'));
+    OutputFile::SetCommitHookForTesting([] { g_heldCommit->Raise(); });
+    EXPECT_EQ(E_ABORT, file->Commit());
+    OutputFile::SetCommitHookForTesting(nullptr);
+    file.reset();
+    EXPECT_EQ(before, Contents(dir.path()));
+
+    // Raised while writing: the writes fail, and so does the commit.
+    auto cancel = std::make_shared<InterruptFlag>();
+    ASSERT_EQ(S_OK, OutputFile::Create(path, cancel, &file));
+    cancel->Raise();
+    Write(*file, std::string(3 << 20, 'n'));
+    EXPECT_NE(0, file->Io()->error);
+    EXPECT_EQ(E_ABORT, file->Commit());
+    file.reset();
+    EXPECT_EQ(before, Contents(dir.path()));
+}
+
+TEST(OutputFile, aSaveKilledHalfWay_leavesTheFolderExactlyAsItWas)
+{
+    TempDir dir;
+    std::ofstream(dir.File("movie.mp4")) << "old copy";
+    std::ofstream(dir.File("other.txt")) << "neighbour";
+    const auto before = Contents(dir.path());
+
+    int ready[2];
+    ASSERT_EQ(0, ::pipe(ready));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::unique_ptr<OutputFile> file;
+        if (FAILED(OutputFile::Create(dir.File("movie.mp4"), &file))) {
+            ::_exit(1);
+        }
+        Write(*file, std::string(8 << 20, 'p'));
+        avio_flush(file->Io());
+        const char written = 'w';
+        (void)!::write(ready[1], &written, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char signal = 0;
+    ASSERT_EQ(1, ::read(ready[0], &signal, 1)) << "the child never wrote";
+    ::close(ready[0]);
+    ASSERT_EQ(0, ::kill(child, SIGKILL));
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(before, Contents(dir.path()));
+}
+
+TEST(OutputFile, readOnlyTargetsAndTooLongNamesAreRefusedBeforeAnyWrite)
+{
+    TempDir dir;
+    fs::permissions(dir.path(), fs::perms::all);
+    const std::string locked = dir.File("locked.mp4");
+    std::ofstream(locked) << "read-only";
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::create_symlink("locked.mp4", dir.File("to-locked.mp4"));
+
+    // An ordinary user: root writes anything, so the test would prove nothing as root.
+    const int status = RunAsOrdinaryUser([&] {
+        for (const std::string& path : {locked, dir.File("to-locked.mp4")}) {
+            std::unique_ptr<OutputFile> file;
+            if (OutputFile::Refusal(path) != fs::path(path).filename().string() + " is read-only: choose another name") {
+                return 1;
+            }
+            if (OutputFile::Create(path, &file) != E_ACCESSDENIED || file != nullptr) {
+                return 2;
+            }
+        }
+        return 0;
+    });
+    EXPECT_EQ(0, status);
+    EXPECT_EQ("read-only", testsupport::ReadFile(locked));
+    EXPECT_EQ(2u, EntriesIn(dir.path()));
+
+    // Up to the file system's limit a name saves, also when it replaces a file
+    // (the hidden name the commit passes through is cut to fit); past it the
+    // name is refused with the reason.
+    for (const size_t length : {250, 255}) {
+        const std::string path = dir.File(std::string(length - 4, 'n') + ".mp4");
+        ASSERT_EQ(S_OK, Save(path, "first")) << length;
+        ASSERT_EQ(S_OK, Save(path, "second")) << length;
+        EXPECT_EQ("second", testsupport::ReadFile(path));
+        fs::remove(path);
+    }
+    const std::string tooLong = dir.File(std::string(296, 'n') + ".mp4");
+    EXPECT_EQ("The file name is too long (300 bytes; at most 255): choose a shorter name",
+              OutputFile::Refusal(tooLong));
+    std::unique_ptr<OutputFile> file;
+    EXPECT_TRUE(FAILED(OutputFile::Create(tooLong, &file)));
+    EXPECT_EQ(2u, EntriesIn(dir.path()));
+    EXPECT_EQ("", OutputFile::Refusal(dir.File("fine.mp4")));
 }
 
 TEST(OutputFile, outputThatBecomesSpecialWhileSaving_isNotReplaced)

@@ -263,8 +263,8 @@ TEST(SinkWriter, abandonedBeforeFinalize_removesItsFileAndKeepsTheExistingOutput
         for (int i = 0; i < 5; ++i) {
             ASSERT_EQ(S_OK, writer->WriteSample(index, *SolidFrame(320, 240, 1, 2, 3, i * kFrameTicks)));
         }
-        // The work in progress lives beside the output under another name.
-        EXPECT_EQ(2, std::distance(std::filesystem::directory_iterator(dir.path()),
+        // The work in progress has no name until it is complete.
+        EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir.path()),
                                    std::filesystem::directory_iterator()));
     }
     EXPECT_EQ("precious", testsupport::ReadFile(path));

@@ -420,7 +420,7 @@ TEST(LosslessRotator, CancelledHalfWayLeavesNothingAndKeepsAnExistingOutput)
             ASSERT_EQ(rotator.ProcessSample(), S_OK);
         }
         EXPECT_LT(rotator.GetProgress(), 1000u);
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2); // + the temporary file
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1); // the new file has no name yet
     }
     EXPECT_EQ(testsupport::ReadFile(output), "older copy");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);

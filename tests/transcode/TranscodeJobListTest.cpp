@@ -123,7 +123,20 @@ TEST_F(TranscodeJobListTest, SavesAddedQuicklyRunOneAfterAnotherInOrder)
 TEST_F(TranscodeJobListTest, FailedSavesAreMarkedAndTheNextStarts)
 {
     const uint32_t missing = Add(outDir_.File("no such movie.mp4"), 1);
-    const uint32_t unturned = Add(testsupport::SizeChangeTs(), 1); // refused half-way
+    // The folder of its output goes while it runs: it fails at its end.
+    const std::filesystem::path gone = outDir_.path() / "gone";
+    std::filesystem::create_directory(gone);
+    auto job = std::make_unique<TranscodeJob>(jobtest::LongClip(), (gone / "out.mp4").string(), 1);
+    recorder_.Know(job.get());
+    const uint32_t unturned = job->id;
+    ASSERT_EQ(list_->AddJob(std::move(job)), S_OK);
+    const auto toList = recorder_.forward;
+    recorder_.forward = [&gone, toList](HWND hwnd, const WindowMessage& m) {
+        if (m.msg == MSG_TRANSCODE_PROGRESS && std::filesystem::exists(gone)) {
+            std::filesystem::remove(gone);
+        }
+        toList(hwnd, m);
+    };
     const uint32_t good = Add(jobtest::ShortClip(), 1);
     ASSERT_TRUE(WaitUntilAllEnded());
     ExpectRunOneAfterAnother({missing, unturned, good});

@@ -1,12 +1,16 @@
 #include "transcode/TranscodeJobRunner.h"
 
 #include "platform/media/MovieInput.h"
+#include "platform/media/OutputFile.h"
 #include "tests/transcode/JobTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -133,9 +137,16 @@ TEST_F(TranscodeJobRunnerTest, LosslessTurnOfACodecMp4CannotCarryFailsAtSetUp)
 
 TEST_F(TranscodeJobRunnerTest, FailureWhileRunningReportsFailedThenComplete)
 {
-    // Set up for the first picture size; the smaller pictures that follow
-    // are refused by the rotator half-way.
-    TranscodeJob job(testsupport::SizeChangeTs(), outDir_.File("turned.mp4"), 1);
+    // The folder of the output goes while the save runs: the finished file
+    // has nowhere to be named.
+    const std::filesystem::path folder = outDir_.path() / "gone";
+    std::filesystem::create_directory(folder);
+    TranscodeJob job(jobtest::LongClip(), (folder / "turned.mp4").string(), 1);
+    recorder_.forward = [&](HWND, const WindowMessage& message) {
+        if (message.msg == MSG_TRANSCODE_PROGRESS && std::filesystem::exists(folder)) {
+            std::filesystem::remove(folder);
+        }
+    };
     const auto messages = RunToCompletion(job);
 
     ExpectRisingProgressFromOne(messages);
@@ -215,6 +226,73 @@ TEST_F(TranscodeJobRunnerTest, CancelDuringTranscodeStopsWithoutFailure)
     EXPECT_EQ(messages[messages.size() - 2].msg, MSG_TRANSCODE_PROGRESS);
     EXPECT_LT(messages[messages.size() - 2].wParam, 1000u);
     EXPECT_NE(jobtest::LogSince(logOffset_).find("Trancode finished took "), std::string::npos);
+    EXPECT_EQ(jobtest::FileCount(outDir_.path()), 0u);
+}
+
+// Holds a save's commit after its fsync until the test lets it go.
+struct HeldCommit {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool arrived = false; // guarded by mutex
+    bool released = false; // guarded by mutex
+};
+HeldCommit* g_held = nullptr;
+
+TEST_F(TranscodeJobRunnerTest, CancelWhileTheFinishedFileIsFlushedKeepsTheOldFile)
+{
+    for (const TranscodeKind kind : {TranscodeKind::Reencode, TranscodeKind::LosslessTurn}) {
+        SCOPED_TRACE(kind == TranscodeKind::Reencode ? "re-encoding" : "lossless");
+        const std::string output = outDir_.File("turned.mp4");
+        std::ofstream(output) << "the older copy";
+        HeldCommit held;
+        g_held = &held;
+        OutputFile::SetCommitHookForTesting([] {
+            std::unique_lock lock(g_held->mutex);
+            g_held->arrived = true;
+            g_held->changed.notify_all();
+            g_held->changed.wait(lock, [] { return g_held->released; });
+        });
+
+        TranscodeJob job(jobtest::ShortClip(), output, 1, kind);
+        recorder_.Know(&job);
+        runner_ = std::make_unique<TranscodeJobRunner>(&job, window_.get());
+        ASSERT_EQ(runner_->Start(), S_OK);
+        ASSERT_TRUE(PumpEventsUntil([&] {
+            const std::lock_guard lock(held.mutex);
+            return held.arrived;
+        }));
+        runner_->RequestCancel();
+        {
+            const std::lock_guard lock(held.mutex);
+            held.released = true;
+            held.changed.notify_all();
+        }
+        ASSERT_TRUE(PumpEventsUntil([&] { return recorder_.Completed(job.id); }));
+        runner_.reset();
+        OutputFile::SetCommitHookForTesting(nullptr);
+
+        // Cancelled, not failed, never complete; the old file is as it was and alone.
+        for (const JobMessage& m : recorder_.For(job.id)) {
+            EXPECT_NE(m.msg, MSG_TRANSCODE_FAILED);
+            EXPECT_FALSE(m.msg == MSG_TRANSCODE_PROGRESS && m.wParam == 1000u);
+        }
+        EXPECT_EQ(testsupport::ReadFile(output), "the older copy");
+        EXPECT_EQ(jobtest::FileCount(outDir_.path()), 1u);
+    }
+}
+
+TEST_F(TranscodeJobRunnerTest, AnOutputTheSaveCouldNeverWriteIsRefusedBeforeAnyWork)
+{
+    // The read-only refusal takes the same road; root, who runs these tests,
+    // is not stopped by a read-only file (OutputFile's tests show that one).
+    const std::string output = outDir_.File(std::string(296, 'n') + ".mp4");
+    TranscodeJob job(jobtest::ShortClip(), output, 1);
+    const auto messages = RunToCompletion(job);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].msg, MSG_TRANSCODE_FAILED);
+    const std::string log = jobtest::LogSince(logOffset_);
+    EXPECT_NE(log.find("The file name is too long (300 bytes; at most 255): choose a shorter name"), std::string::npos);
+    EXPECT_EQ(log.find("Failed to initialize"), std::string::npos);
     EXPECT_EQ(jobtest::FileCount(outDir_.path()), 0u);
 }
 

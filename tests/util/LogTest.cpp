@@ -56,18 +56,20 @@ TEST_F(LogTest, EmptyExistingFileGetsByteOrderMark)
     EXPECT_EQ(Log(), "\xEF\xBB\xBFx");
 }
 
-TEST_F(LogTest, LengthLimitCountsCharacters)
+TEST_F(LogTest, LongTextIsCutToTheLimitInCharactersEndingInAnEllipsis)
 {
+    const std::string ellipsis = "\xE2\x80\xA6";
     const std::string fits(259, 'a');
-    const std::string tooLong(260, 'b');
     // 259 two-byte characters still fit: the limit is in characters, not bytes.
     std::string wide;
     for (int i = 0; i < 259; ++i) wide += "\xC3\xA9";
     LogMessage("%s", fits.c_str());
-    LogMessage("%s", tooLong.c_str());
     LogMessage("%s", wide.c_str());
+    // A line too long keeps its start and its newline; a character is never split.
+    LogMessage("%s\n", std::string(400, 'c').c_str());
     LogMessage("%s", (wide + "e").c_str());
-    EXPECT_EQ(Log(), "\xEF\xBB\xBF" + fits + wide);
+    EXPECT_EQ(Log(), "\xEF\xBB\xBF" + fits + wide + std::string(257, 'c') + ellipsis + "\n" +
+                         wide.substr(0, 258 * 2) + ellipsis);
 }
 
 TEST_F(LogTest, GuardsLogFileAndLineAndReturnCode)
