@@ -12,6 +12,7 @@ constexpr char kHelp[] =
     "MOVIE is opened at start, as if it had been dropped on the window.\n"
     "  --help      show this help and exit\n"
     "  --version   show the version and exit\n"
+    "  --verbose   copy every log line to standard error (also PIVORA_VERBOSE=1)\n"
     "  --          end of options: a MOVIE may begin with '-' after it\n";
 
 constexpr int kExitOk = 0;
@@ -33,6 +34,8 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& arguments)
             help = true;
         } else if (!optionsEnded && argument == "--version") {
             version = true;
+        } else if (!optionsEnded && argument == "--verbose") {
+            result.verbose = true;
         } else if (!optionsEnded && argument.size() > 1 && argument.front() == '-') {
             result.action = Action::Refuse;
             result.problem = "unknown option '" + argument + "'";

@@ -27,6 +27,8 @@ public:
     const std::string& MoviePath() const { return moviePath; }
     // What was wrong with the command line (Refuse only).
     const std::string& Problem() const { return problem; }
+    // --verbose: every log line on standard error too.
+    bool Verbose() const { return verbose; }
 
     // For every action but Run: prints the answer (help and version on `out`,
     // a refusal on `errors`) and gives the exit code.
@@ -36,4 +38,5 @@ private:
     Action action = Action::Run;
     std::string moviePath;
     std::string problem;
+    bool verbose = false;
 };

@@ -10,6 +10,7 @@
 #include "playback/SoundOutputContext.h"
 #include "transcode/H264ClassFactory.h"
 #include "ui/D2DManager.h"
+#include "util/LogVerbosity.h"
 #include "util/Utils.h"
 
 #include <QApplication>
@@ -42,6 +43,9 @@ int main(int argc, char** argv)
         return commandLine.Answer(PIVORA_VERSION, stdout, stderr);
     }
 
+    if (commandLine.Verbose()) {
+        SetVerboseLog(true);
+    }
     LogTimeStampedLine("Application started");
 
     // The layout is scaled from the desktop's DPI by the program itself
