@@ -3,6 +3,8 @@
 // rotation and the kind, which never change after the record is made; progress
 // and the flags are read and written on the window thread alone.
 
+#include "util/Utils.h"
+
 #include <cstdint>
 #include <string>
 
@@ -28,5 +30,6 @@ struct TranscodeJob {
     TranscodeKind kind = TranscodeKind::Reencode;
     uint32_t progress = 0;    // per mille: 0 pending, 1..999 running, 1000 complete
     bool failed = false;
+    HRESULT failure = S_OK;   // what ended a failed job, as its worker reported it
     bool removeWhenDone = false;
 };

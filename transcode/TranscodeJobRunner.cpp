@@ -90,7 +90,7 @@ void TranscodeJobRunner::Run()
         } else {
             LogMessage("Failed to initialize transcode\n");
             LOG_HR_FAILED(initHr);
-            Post(MSG_TRANSCODE_FAILED, 0);
+            Post(MSG_TRANSCODE_FAILED, static_cast<uint32_t>(initHr));
         }
         Post(MSG_TRANSCODE_COMPLETE, 0);
         return;
@@ -104,9 +104,10 @@ void TranscodeJobRunner::Run()
         if (IsCancelRequested()) {
             break;
         }
-        if (FAILED(transcoder->ProcessSample())) {
+        const HRESULT sampleHr = transcoder->ProcessSample();
+        if (FAILED(sampleHr)) {
             if (!IsCancelRequested()) {
-                Post(MSG_TRANSCODE_FAILED, 0);
+                Post(MSG_TRANSCODE_FAILED, static_cast<uint32_t>(sampleHr));
             }
             break;
         }
