@@ -2,30 +2,8 @@
 
 #include "platform/media/AVUtils.h"
 #include "platform/media/SourceReader.h"
+#include "ui/ErrnoPhrase.h"
 #include "util/Utils.h"
-
-#include <cerrno>
-#include <cstring>
-
-namespace {
-
-std::string ErrnoText(int error)
-{
-    switch (error) {
-    case ENOENT: return "no such file";
-    case EACCES:
-    case EPERM: return "permission denied";
-    default: break;
-    }
-    char buffer[256];
-    std::string text = strerror_r(error, buffer, sizeof buffer);
-    if (!text.empty()) {
-        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-    }
-    return text;
-}
-
-} // namespace
 
 std::string MovieProblem(const std::string& path)
 {
@@ -34,7 +12,7 @@ std::string MovieProblem(const std::string& path)
     if (FAILED(hr)) {
         LogMessage("MovieProblem: %s does not open (0x%08x)\n", path.c_str(), static_cast<unsigned>(hr));
         if (const int error = ErrnoFromHResult(hr); error != 0) {
-            return path + " cannot be read: " + ErrnoText(error);
+            return path + " cannot be read: " + ErrnoPhrase(error);
         }
         const int averror = AVErrorFromHResult(hr);
         if (averror == AVERROR_INVALIDDATA || averror == AVERROR_DEMUXER_NOT_FOUND) {

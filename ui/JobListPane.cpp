@@ -5,6 +5,7 @@
 #include "transcode/TranscodeJob.h"
 #include "transcode/TranscodeJobList.h"
 #include "ui/D2DManager.h"
+#include "ui/ErrnoPhrase.h"
 #include "ui/RoundButton.h"
 #include "util/Utils.h"
 
@@ -19,7 +20,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -52,17 +52,6 @@ std::string FolderOf(const std::string& path)
         return ".";
     }
     return separator == 0 ? "/" : path.substr(0, separator);
-}
-
-// strerror's text starting in lower case, as it reads after a colon.
-std::string ErrnoText(int error)
-{
-    char buffer[256];
-    std::string text = strerror_r(error, buffer, sizeof buffer);
-    if (!text.empty()) {
-        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-    }
-    return text;
 }
 
 void OpenFolderOnDesktop(const std::string& folder)
@@ -347,9 +336,9 @@ std::string JobFailureText(const TranscodeJob& job)
         // The worker's code does not say which file it was about; a movie that
         // can still be read points at the copy.
         if (::access(job.inputPath.c_str(), R_OK) != 0) {
-            return "The movie could not be read: " + ErrnoText(errno);
+            return "The movie could not be read: " + ErrnoPhrase(errno);
         }
-        return "Cannot write to " + folder + ": " + ErrnoText(error);
+        return "Cannot write to " + folder + ": " + ErrnoPhrase(error);
     }
     const int averror = AVErrorFromHResult(job.failure);
     if (job.failure != E_FAIL && averror != AVERROR_UNKNOWN) {

@@ -51,7 +51,7 @@ TEST(JobListPaneTextTest, FailureTextSaysWhyInPlainWords)
         {readable, HResultFromErrno(EROFS), "Cannot write to /saves/today: read-only file system"},
         {readable, HResultFromErrno(ENOSPC), "The disk is full"},
         {readable, HResultFromErrno(EDQUOT), "The disk is full"},
-        {"/no/such/movie.mp4", HResultFromErrno(ENOENT), "The movie could not be read: no such file or directory"},
+        {"/no/such/movie.mp4", HResultFromErrno(ENOENT), "The movie could not be read: no such file"},
         {readable, HResultFromAVError(AVERROR_INVALIDDATA),
          "The movie could not be read: Invalid data found when processing input"},
         {readable, E_FAIL, "The copy could not be made (error 0x80004005)"},
