@@ -111,13 +111,17 @@ HRESULT VideoPainter::Reset(VideoFrameSource* newFrames, PresentationClock* newC
         geometryType.reset();
     }
     framesTakenSinceDrawn = 0;
-    // A turn still pending (made while the movie loaded) ends exactly at the
-    // rotation. A kept picture keeps its angle until frames come again.
-    if (picture == Picture::Clear || newFrames != nullptr) {
+    if (picture == Picture::Keep && newFrames == nullptr) {
+        // The kept picture waits at the end of its turn for the frames to come again.
+        angle += pendingTurn;
+        pendingTurn = 0;
+    } else {
+        // A turn still pending (made while the movie loaded) ends exactly at the rotation.
         angle = rotation * 90 - pendingTurn;
     }
     frames = newFrames;
     clock = newClock;
+    firstFrameDue = frames != nullptr;
     if (frames != nullptr) {
         uint32_t width = 0;
         uint32_t height = 0;
@@ -313,10 +317,12 @@ void VideoPainter::OnRepaintTick()
     int64_t clockTime = 0;
     if (SUCCEEDED(clock->GetTime(&clockTime))) {
         int taken = 0;
-        if (currentFrame == nullptr && frames->PeekVideoFrame() != nullptr) {
-            // Nothing on show yet: the first frame shows at once, even when its
-            // time is above the clock's (movies whose pictures start late).
+        if ((currentFrame == nullptr || firstFrameDue) && frames->PeekVideoFrame() != nullptr) {
+            // Nothing of these frames on show yet: the first one shows at once,
+            // even when its time is above the clock's (movies whose pictures
+            // start late), also in place of a kept picture.
             currentFrame = frames->PopVideoFrame();
+            firstFrameDue = false;
             taken = 1;
         }
         taken += TakeDueFrames(*frames, clockTime, &currentFrame);

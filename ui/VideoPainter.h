@@ -162,6 +162,8 @@ private:
     VideoFrameSource* frames = nullptr;
     PresentationClock* clock = nullptr;
     std::unique_ptr<DecodedSample> currentFrame;
+    // The attached frames have not shown their first picture yet.
+    bool firstFrameDue = false;
     uint64_t frameSerial = 0;
     // The type the geometry was made for; a new one refits the picture.
     std::shared_ptr<MediaType> geometryType;

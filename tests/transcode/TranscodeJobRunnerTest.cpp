@@ -89,6 +89,8 @@ TEST_F(TranscodeJobRunnerTest, SetUpFailureReportsFailedThenCompleteWithoutTimin
 
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].msg, MSG_TRANSCODE_FAILED);
+    // The failure that ended the job travels with it, for the card to say why.
+    EXPECT_TRUE(FAILED(static_cast<HRESULT>(static_cast<uint32_t>(messages[0].wParam))));
     EXPECT_EQ(messages[1].msg, MSG_TRANSCODE_COMPLETE);
     const std::string log = jobtest::LogSince(logOffset_);
     const auto failedLine = log.find("Failed to initialize transcode\nFAILED: hr=0x");
