@@ -24,9 +24,6 @@ constexpr uint16_t SB_ENDSCROLL = 8;
 
 class JobListScrollBar : public EventHandler {
 public:
-    // The page at the pane's smallest height.
-    static constexpr int kPage = 7;
-
     // Makes the scroll bar control, a child of the main window, at the rectangle
     // in pixels. The control reports its actions to the main window as WM_VSCROLL.
     JobListScrollBar(HWND parentWindow, JobListPane* pane, float x, float y, float width, float height);
