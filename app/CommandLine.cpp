@@ -32,6 +32,7 @@ constexpr char kHelp[] =
     "\n"
     "  --help      show this help and exit\n"
     "  --version   show the version and exit\n"
+    "  --verbose   copy every log line to standard error (also PIVORA_VERBOSE=1)\n"
     "  --          end of options: a MOVIE may begin with '-' after it\n";
 
 constexpr int kExitOk = 0;
@@ -103,6 +104,8 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& arguments)
             if (const auto problem = value("--output-dir", &outputFolder)) {
                 return refuse(*problem);
             }
+        } else if (!optionsEnded && argument == "--verbose") {
+            result.verbose = true;
         } else if (!optionsEnded && argument.size() > 1 && argument.front() == '-') {
             return refuse("unknown option '" + argument + "'");
         } else {

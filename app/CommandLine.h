@@ -29,6 +29,8 @@ public:
     const std::string& MoviePath() const { return moviePath; }
     // What was wrong with the command line (Refuse only).
     const std::string& Problem() const { return problem; }
+    // --verbose: every log line on standard error too.
+    bool Verbose() const { return verbose; }
 
     // Batch only: the movies in the order given, as given.
     const std::vector<std::string>& MoviePaths() const { return moviePaths; }
@@ -50,4 +52,5 @@ private:
     int quarterTurns = 0;
     bool lossless = false;
     std::string outputFolder;
+    bool verbose = false;
 };

@@ -3,12 +3,30 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QIcon>
-#include <QKeySequence>
-#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 
-MainFrame::MainFrame(QWidget* client, QSize clientSize, Callbacks callbacks)
+const std::vector<MenuCommand>& MainMenuCommands()
+{
+    static const std::vector<MenuCommand> commands = {
+        {"&File", "&Open…", ID_OPEN, {QKeySequence(Qt::CTRL | Qt::Key_O)}},
+        {"&File", "&Save…", ID_SAVE, {QKeySequence(Qt::CTRL | Qt::Key_S)}},
+        {"&File", nullptr, 0, {}},
+        {"&File", "E&xit", IDM_EXIT, {}},
+        {"&Movie", "&Play/Pause", ID_PLAY_PAUSE, {QKeySequence(Qt::Key_Space)}},
+        {"&Movie", "Turn &clockwise", ID_ROTATE_CLOCKWISE, {QKeySequence(Qt::Key_Right)}},
+        {"&Movie", "Turn &anti-clockwise", ID_ROTATE_ANTICLOCKWISE, {QKeySequence(Qt::Key_Left)}},
+        {"&Movie", nullptr, 0, {}},
+        {"&Movie", "&Full screen", ID_FULL_SCREEN, {QKeySequence(Qt::Key_F11)}},
+        {"&Help", "&Keyboard shortcuts", IDM_SHORTCUTS, {QKeySequence(Qt::Key_F1)}},
+        {"&Help", "&About Pivora", IDM_ABOUT,
+         {QKeySequence(Qt::ALT | Qt::Key_Slash), QKeySequence(Qt::ALT | Qt::Key_Question)}},
+    };
+    return commands;
+}
+
+MainFrame::MainFrame(QWidget* client, QSize minimumClientSize, QSize clientSize, Callbacks callbacks,
+                     const std::vector<MenuCommand>& commands)
     : callbacks(std::move(callbacks))
 {
     setWindowTitle("Pivora");
@@ -17,42 +35,32 @@ MainFrame::MainFrame(QWidget* client, QSize clientSize, Callbacks callbacks)
     icon.addFile(":/icon/161-256.png");
     setWindowIcon(icon);
 
-    QMenu* file = menuBar()->addMenu("&File");
-    file->addAction(AddCommand("E&xit", IDM_EXIT));
-    QMenu* help = menuBar()->addMenu("&Help");
-    help->addAction(AddCommand("&About ...", IDM_ABOUT));
-
-    // The accelerator table: keys that run the same commands as the menu and
-    // the buttons, whatever the buttons show.
-    struct Accelerator {
-        QKeySequence keys;
-        uint16_t commandId;
-    };
-    const Accelerator accelerators[] = {
-        {QKeySequence(Qt::ALT | Qt::Key_Slash), IDM_ABOUT},
-        {QKeySequence(Qt::ALT | Qt::Key_Question), IDM_ABOUT},
-        {QKeySequence(Qt::CTRL | Qt::Key_O), ID_OPEN},
-        {QKeySequence(Qt::Key_Left), ID_ROTATE_ANTICLOCKWISE},
-        {QKeySequence(Qt::Key_Right), ID_ROTATE_CLOCKWISE},
-        {QKeySequence(Qt::CTRL | Qt::Key_S), ID_SAVE},
-        {QKeySequence(Qt::Key_Space), ID_PLAY_PAUSE},
-    };
-    for (const Accelerator& accelerator : accelerators) {
-        QAction* action = AddCommand(QString(), accelerator.commandId);
-        action->setShortcut(accelerator.keys);
+    for (const MenuCommand& command : commands) {
+        QMenu* menu = FindMenu(command.menu);
+        if (menu == nullptr) {
+            menu = menuBar()->addMenu(command.menu);
+        }
+        if (command.text == nullptr) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = AddCommand(command);
+        menu->addAction(action);
+        // Also the frame's own, so that the keys work while the menu bar is hidden.
         addAction(action);
     }
 
-    client->setFixedSize(clientSize);
+    client->setMinimumSize(minimumClientSize);
     setCentralWidget(client);
-    // Not resizable: the frame always fits the fixed client and the menu bar.
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    resize(clientSize.width(), clientSize.height() + menuBar()->sizeHint().height());
 }
 
-QAction* MainFrame::AddCommand(const QString& text, uint16_t commandId)
+QAction* MainFrame::AddCommand(const MenuCommand& command)
 {
-    auto* action = new QAction(text, this);
-    action->setData(commandId);
+    auto* action = new QAction(command.text, this);
+    action->setData(command.commandId);
+    action->setShortcuts(command.keys);
+    const uint16_t commandId = command.commandId;
     connect(action, &QAction::triggered, this, [this, commandId] {
         if (callbacks.onCommand) {
             callbacks.onCommand(commandId);
@@ -61,14 +69,48 @@ QAction* MainFrame::AddCommand(const QString& text, uint16_t commandId)
     return action;
 }
 
-QAction* MainFrame::FindAccelerator(uint16_t commandId) const
+QMenu* MainFrame::FindMenu(const QString& title) const
+{
+    for (QAction* entry : menuBar()->actions()) {
+        if (entry->menu() != nullptr && entry->text() == title) {
+            return entry->menu();
+        }
+    }
+    return nullptr;
+}
+
+QAction* MainFrame::FindCommand(uint16_t commandId) const
 {
     for (QAction* action : actions()) {
-        if (action->data().toUInt() == commandId && !action->shortcut().isEmpty()) {
+        if (action->data().toUInt() == commandId) {
             return action;
         }
     }
     return nullptr;
+}
+
+QAction* MainFrame::FindAccelerator(uint16_t commandId) const
+{
+    QAction* action = FindCommand(commandId);
+    return action != nullptr && !action->shortcut().isEmpty() ? action : nullptr;
+}
+
+void MainFrame::SetCommandEnabled(uint16_t commandId, bool enabled)
+{
+    if (QAction* action = FindCommand(commandId)) {
+        action->setEnabled(enabled);
+    }
+}
+
+void MainFrame::ToggleFullScreen()
+{
+    if (isFullScreen()) {
+        menuBar()->show();
+        showNormal();
+    } else {
+        menuBar()->hide();
+        showFullScreen();
+    }
 }
 
 void MainFrame::closeEvent(QCloseEvent* event)

@@ -3,7 +3,9 @@
 #include "app/AboutBox.h"
 #include "app/JobNotices.h"
 #include "app/MainFrame.h"
+#include "app/MovieProblem.h"
 #include "app/OutputPathRules.h"
+#include "platform/media/AVUtils.h"
 #include "platform/media/FileIdentity.h"
 #include "platform/media/OutputFile.h"
 #include "platform/window/MessageWindow.h"
@@ -14,12 +16,18 @@
 #include "ui/JobListPane.h"
 #include "ui/JobListScrollBar.h"
 #include "ui/RoundButton.h"
+#include "util/LogVerbosity.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
+#include <QScreen>
+#include <QToolTip>
 
 
 namespace {
@@ -32,38 +40,33 @@ constexpr uint16_t kPictureOpen = 153;
 constexpr uint16_t kPicturePause = 157;
 constexpr uint16_t kPicturePlay = 158;
 
-// Layout in device-independent units.
-constexpr uint32_t kPreviewX = 10;
-constexpr uint32_t kPreviewY = 10;
-constexpr uint32_t kPreviewEdge = 301;
-constexpr uint32_t kButtonY = 321;
-constexpr uint32_t kButtonEdge = 50;
+// Edge of a button's picture, device-independent units.
 constexpr uint32_t kButtonPictureEdge = 32;
-constexpr uint32_t kOpenButtonX = 15;
-constexpr uint32_t kPlayPauseButtonX = 75;
-constexpr uint32_t kRotateAntiClockwiseButtonX = 135;
-constexpr uint32_t kRotateClockwiseButtonX = 195;
-constexpr uint32_t kSaveButtonX = 255;
-constexpr uint32_t kPaneX = 321;
-constexpr uint32_t kPaneY = 10;
-constexpr uint32_t kPaneWidth = 301;
-constexpr uint32_t kPaneHeight = 361;
-constexpr uint32_t kScrollBarX = 622;
-constexpr uint32_t kScrollBarWidth = 20;
 
 const QColor kBackground(211, 211, 211);
 
 const char kOpenTitle[] = "Select movie to rotate";
 // The texts in front show the patterns the way users know them; Qt reads the
 // patterns from the last parentheses, which the dialog hides.
-const char kOpenFilter[] = "Movies (*.mp4, *.3gp, *.mov, *.avi, *.wmv) (*.mp4 *.3gp *.mov *.avi *.wmv);;"
-                           "All Files (*.*) (*)";
+const char kOpenFilter[] =
+    "Movies (*.mp4, *.mov, *.mkv, *.webm, *.m4v, *.avi, *.wmv, *.3gp, *.mts, *.m2ts, *.ts, *.mpg, *.flv, *.ogv) "
+    "(*.mp4 *.mov *.mkv *.webm *.m4v *.avi *.wmv *.3gp *.mts *.m2ts *.ts *.mpg *.mpeg *.flv *.ogv "
+    "*.MP4 *.MOV *.MKV *.WEBM *.M4V *.AVI *.WMV *.3GP *.MTS *.M2TS *.TS *.MPG *.MPEG *.FLV *.OGV);;"
+    "All Files (*.*) (*)";
 const char kSaveTitle[] = "Save rotated movie as";
-const char kReencodeFilter[] = "MP4 (*.mp4) (*.mp4)";
-const char kLosslessType[] = "MP4, lossless turn by rotation tag (*.mp4)";
+const char kReencodeType[] = "MP4, turned and re-encoded — plays everywhere";
+const char kLosslessType[] = "MP4, lossless turn by rotation tag — instant, for current players";
 
 const char kExtensionRefused[] = "Save filename must have .mp4 extension.\nCan only encode rotated video into MP4!";
 const char kSameFileRefused[] = "Input and output files must be different!";
+const char kSaveBoxTitle[] = "Cannot save";
+const char kOpenBoxTitle[] = "Cannot open the movie";
+
+const char kStartHint[] = "Open a movie or drop it here\n\n"
+                          "Ctrl+O  open    Space  play or pause\n"
+                          "\u2190 \u2192  turn    Ctrl+S  save a turned copy\n"
+                          "F11  full screen";
+const QColor kStartHintText(220, 220, 220);
 
 std::string ToLocalPath(const QString& path)
 {
@@ -75,11 +78,21 @@ QString FromLocalPath(const std::string& path)
     return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
-// An error box with no owner and the default caption.
-void ShowCommandError(const QString& text)
+// A box owned by the main window, so centred on it.
+void ShowBox(QWidget* owner, QMessageBox::Icon icon, const QString& title, const QString& text)
 {
-    QMessageBox box(QMessageBox::Critical, QString(), text, QMessageBox::Ok);
+    QMessageBox box(icon, title, text, QMessageBox::Ok, owner);
     box.exec();
+}
+
+// A menu text as prose: no mnemonic, no ellipsis.
+QString PlainCommandText(const char* text)
+{
+    QString plain = QString::fromUtf8(text).remove(QLatin1Char('&'));
+    if (plain.endsWith(QChar(0x2026))) {
+        plain.chop(1);
+    }
+    return plain;
 }
 
 } // namespace
@@ -109,11 +122,16 @@ Pivora::~Pivora()
 
 HRESULT Pivora::Create()
 {
-    const int clientWidth = static_cast<int>(ToPixelsX(kClientWidthUnits));
-    const int clientHeight = static_cast<int>(ToPixelsY(kClientHeightUnits));
+    QSize clientSize = MinimumClientSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        clientSize = StartingClientSize(screen->availableGeometry().size());
+    }
+    layout = ComputeMainWindowLayout(clientSize);
+    // FFmpeg's notes (an encoder's settings, a stream's guesses) only on a verbose terminal.
+    av_log_set_level(IsVerboseLog() ? AV_LOG_INFO : AV_LOG_WARNING);
 
     window = new MessageWindow(this);
-    frame = std::make_unique<MainFrame>(window, QSize(clientWidth, clientHeight),
+    frame = std::make_unique<MainFrame>(window, MinimumClientSize(), clientSize,
                                         MainFrame::Callbacks {
                                             [this](uint16_t commandId) { SendCommand(window, commandId); },
                                             [this] { SendMessage(window, WM_CLOSE, 0, 0); },
@@ -121,50 +139,101 @@ HRESULT Pivora::Create()
                                         });
     g_hwndMain = window;
 
-    player = std::make_unique<VideoPlayer>(window, ToPixelsX(kPreviewX), ToPixelsY(kPreviewY),
-                                           ToPixelsX(kPreviewEdge), ToPixelsY(kPreviewEdge));
+    player = std::make_unique<VideoPlayer>(window, layout.preview.x(), layout.preview.y(), layout.preview.width(),
+                                           layout.preview.height());
     GUARD_HR(player->GetPainter().Create());
+    // Over the preview, which is black while no movie is on show.
+    startHint = new QLabel(kStartHint, window);
+    startHint->setAlignment(Qt::AlignCenter);
+    startHint->setWordWrap(true);
+    startHint->setAutoFillBackground(true);
+    QPalette hintColours = startHint->palette();
+    hintColours.setColor(QPalette::Window, Qt::black);
+    hintColours.setColor(QPalette::WindowText, kStartHintText);
+    startHint->setPalette(hintColours);
+    startHint->setAttribute(Qt::WA_TransparentForMouseEvents);
+    startHint->setGeometry(layout.preview.toRect());
+    startHint->raise();
+    startHint->show();
 
     player->AddListener(PlayerFailed, [this] { OnPlayerFailed(); });
     player->AddListener(PlayerLoaded, [this] { UpdateButtons(); });
     player->AddListener(PlayerPlaying, [this] { UpdateButtons(); });
     player->AddListener(PlayerPaused, [this] { UpdateButtons(); });
 
-    AddButton(&openButton, kOpenButtonX, &Pivora::OnOpen, true, kPictureOpen);
-    AddButton(&playPauseButton, kPlayPauseButtonX, &Pivora::OnPlayPause, false, kPicturePlay);
-    AddButton(&rotateAntiClockwiseButton, kRotateAntiClockwiseButtonX, &Pivora::OnRotateAntiClockwise, false,
-              kPictureRotateAntiClockwise);
-    AddButton(&rotateClockwiseButton, kRotateClockwiseButtonX, &Pivora::OnRotateClockwise, false,
-              kPictureRotateClockwise);
-    AddButton(&saveButton, kSaveButtonX, &Pivora::OnSave, false, kPictureSave);
+    AddButton(&openButton, 0, &Pivora::OnOpen, true, kPictureOpen, "Open a movie (Ctrl+O)");
+    AddButton(&playPauseButton, 1, &Pivora::OnPlayPause, false, kPicturePlay, "Play or pause (Space)");
+    AddButton(&rotateAntiClockwiseButton, 2, &Pivora::OnRotateAntiClockwise, false, kPictureRotateAntiClockwise,
+              "Turn anti-clockwise (Left arrow)");
+    AddButton(&rotateClockwiseButton, 3, &Pivora::OnRotateClockwise, false, kPictureRotateClockwise,
+              "Turn clockwise (Right arrow)");
+    AddButton(&saveButton, 4, &Pivora::OnSave, false, kPictureSave, "Save a turned copy (Ctrl+S)");
 
     jobList = std::make_unique<TranscodeJobList>(window);
     handlers.push_back(jobList.get());
     jobNotices = std::make_unique<JobNotices>(jobList.get(), [] { return QApplication::activeWindow() != nullptr; });
 
-    jobListPane = std::make_unique<JobListPane>(window, ToPixelsX(kPaneX), ToPixelsY(kPaneY), ToPixelsX(kPaneWidth),
-                                                ToPixelsY(kPaneHeight), jobList.get());
+    jobListPane = std::make_unique<JobListPane>(window, layout.pane.x(), layout.pane.y(), layout.pane.width(),
+                                                layout.pane.height(), jobList.get());
     handlers.push_back(jobListPane.get());
     paintables.push_back(jobListPane.get());
 
-    scrollBar = std::make_unique<JobListScrollBar>(window, jobListPane.get(), ToPixelsX(kScrollBarX),
-                                                   ToPixelsY(kPaneY), ToPixelsX(kScrollBarWidth),
-                                                   ToPixelsY(kPaneHeight));
+    scrollBar = std::make_unique<JobListScrollBar>(window, jobListPane.get(), layout.scrollBar.x(),
+                                                   layout.scrollBar.y(), layout.scrollBar.width(),
+                                                   layout.scrollBar.height());
     handlers.push_back(scrollBar.get());
 
+    UpdateButtons();
     frame->show();
     UpdateWindow(window);
     return S_OK;
 }
 
-void Pivora::AddButton(std::unique_ptr<RoundButton>* field, uint32_t x, void (Pivora::*command)(), bool enabled,
-                       uint16_t imageId)
+void Pivora::AddButton(std::unique_ptr<RoundButton>* field, size_t index, void (Pivora::*command)(), bool enabled,
+                       uint16_t imageId, const char* toolTip)
 {
-    *field = std::make_unique<RoundButton>(window, ToPixelsX(x), ToPixelsY(kButtonY), ToPixelsX(kButtonEdge),
-                                           ToPixelsY(kButtonEdge), [this, command] { (this->*command)(); },
-                                           ToPixelsY(kButtonPictureEdge), enabled, imageId);
+    const QRectF& rect = layout.buttons[index];
+    *field = std::make_unique<RoundButton>(
+        window, static_cast<float>(rect.x()), static_cast<float>(rect.y()), static_cast<float>(rect.width()),
+        static_cast<float>(rect.height()), [this, command] { (this->*command)(); }, ToPixelsY(kButtonPictureEdge),
+        enabled, imageId);
+    (*field)->SetToolTip(toolTip);
     handlers.push_back(field->get());
     paintables.push_back(field->get());
+}
+
+void Pivora::ApplyLayout(QSize size)
+{
+    layout = ComputeMainWindowLayout(size);
+    const QRectF& preview = layout.preview;
+    player->GetPainter().SetPlacement(static_cast<float>(preview.x()), static_cast<float>(preview.y()),
+                                      static_cast<float>(preview.width()), static_cast<float>(preview.height()));
+    startHint->setGeometry(preview.toRect());
+    for (size_t i = 0; i < MainWindowLayout::kButtonCount; ++i) {
+        GetButton(i)->SetRect(layout.buttons[i]);
+    }
+    jobListPane->SetBounds(layout.pane);
+    scrollBar->SetGeometry(layout.scrollBar);
+    InvalidateRect(window, nullptr);
+}
+
+void Pivora::UpdateToolTip(int x, int y)
+{
+    std::string text;
+    for (size_t i = 0; i < MainWindowLayout::kButtonCount && text.empty(); ++i) {
+        if (GetButton(i)->Rect().contains(QPointF(x, y))) {
+            text = GetButton(i)->ToolTip();
+        }
+    }
+    if (text.empty()) {
+        text = jobListPane->ToolTipAt(static_cast<float>(x), static_cast<float>(y));
+    }
+    const QString toolTip = QString::fromStdString(text);
+    if (window->toolTip() != toolTip) {
+        window->setToolTip(toolTip);
+        // A tip already on show would go on naming what the pointer left.
+        QToolTip::hideText();
+    }
 }
 
 RoundButton* Pivora::GetButton(size_t index) const
@@ -179,11 +248,25 @@ LRESULT Pivora::OnWindowMessage(HWND hwnd, const WindowMessage& message)
     if (jobNotices) {
         jobNotices->Observe(message);
     }
+    if (message.msg == WM_SIZE && jobListPane && scrollBar) {
+        ApplyLayout(QSize(GetXLParam(message.lParam), GetYLParam(message.lParam)));
+    }
+    if (message.msg == WM_MOUSEMOVE && jobListPane) {
+        UpdateToolTip(GetXLParam(message.lParam), GetYLParam(message.lParam));
+    }
     // A handler may change the list while it runs, so its length is read anew each time.
-    for (size_t i = 0; i < handlers.size(); ++i) {
-        if (handlers[i]->HandleMessage(hwnd, message.msg, message.wParam, message.lParam)) {
-            return 0;
+    bool handled = false;
+    for (size_t i = 0; i < handlers.size() && !handled; ++i) {
+        handled = handlers[i]->HandleMessage(hwnd, message.msg, message.wParam, message.lParam);
+    }
+    // The question about unfinished saves has lost its reason once the last one ended.
+    if (exitQuestion != nullptr && jobList && !jobList->HasUnfinishedJobs()) {
+        if (QAbstractButton* yes = exitQuestion->button(QMessageBox::Yes)) {
+            yes->click();
         }
+    }
+    if (handled) {
+        return 0;
     }
 
     switch (message.msg) {
@@ -214,6 +297,12 @@ LRESULT Pivora::OnWindowMessage(HWND hwnd, const WindowMessage& message)
         case IDM_EXIT:
             DestroyWindow(hwnd);
             return 0;
+        case IDM_SHORTCUTS:
+            ShowKeyboardShortcuts();
+            return 0;
+        case ID_FULL_SCREEN:
+            frame->ToggleFullScreen();
+            return 0;
         case ID_OPEN:
         case ID_ROTATE_CLOCKWISE:
         case ID_ROTATE_ANTICLOCKWISE:
@@ -243,7 +332,10 @@ LRESULT Pivora::OnClose(HWND hwnd, const WindowMessage& message)
                             "You still have rotations being saved.\nAre you sure you want to exit?",
                             QMessageBox::Yes | QMessageBox::No, frame.get());
         confirm.setDefaultButton(QMessageBox::No);
-        if (confirm.exec() != QMessageBox::Yes) {
+        exitQuestion = &confirm;
+        const int answer = confirm.exec();
+        exitQuestion = nullptr;
+        if (answer != QMessageBox::Yes) {
             return 0;
         }
     }
@@ -290,6 +382,29 @@ HRESULT Pivora::OnPaint()
     return S_OK;
 }
 
+void Pivora::ShowKeyboardShortcuts()
+{
+    QString text;
+    for (const MenuCommand& command : MainMenuCommands()) {
+        if (command.text == nullptr || command.keys.isEmpty()) {
+            continue;
+        }
+        QStringList keys;
+        for (const QKeySequence& key : command.keys) {
+            keys << key.toString(QKeySequence::NativeText);
+        }
+        text += keys.join(" or ") + "\t" + PlainCommandText(command.text) + "\n";
+    }
+    text += "Drop a movie on the window to open it.";
+    ShowBox(frame.get(), QMessageBox::Information, "Keyboard shortcuts", text);
+}
+
+bool Pivora::HasSomethingToTurn() const
+{
+    const DisplayOrientation& orientation = player->GetDisplayOrientation();
+    return player->GetRotation() != 0 || orientation.turns != 0 || orientation.mirror;
+}
+
 void Pivora::UpdateButtons()
 {
     if (!player) {
@@ -300,8 +415,14 @@ void Pivora::UpdateButtons()
     rotateAntiClockwiseButton->SetEnabled(loaded);
     rotateClockwiseButton->SetEnabled(loaded);
     playPauseButton->SetImage(player->IsPaused() ? kPicturePlay : kPicturePause);
+    playPauseButton->SetToolTip(player->IsPaused() ? "Play (Space)" : "Pause (Space)");
     InvalidateRect(g_hwndMain, nullptr);
-    saveButton->SetEnabled(player->GetRotation() != 0);
+    saveButton->SetEnabled(loaded && HasSomethingToTurn());
+    // The keys follow the menu entries; Ctrl+S stays on with nothing to turn, to say so.
+    for (const uint16_t command : {ID_PLAY_PAUSE, ID_ROTATE_CLOCKWISE, ID_ROTATE_ANTICLOCKWISE, ID_SAVE}) {
+        frame->SetCommandEnabled(command, loaded);
+    }
+    startHint->setVisible(!loaded && player->GetPainter().GetCurrentFrame() == nullptr);
 }
 
 void Pivora::OnOpen()
@@ -310,8 +431,19 @@ void Pivora::OnOpen()
     if (path.empty()) {
         return;
     }
-    // A movie that cannot be played is reported later through PlayerFailed.
+    OpenMovie(path);
+}
+
+void Pivora::OpenMovie(const std::string& path)
+{
+    const std::string problem = MovieProblem(path);
+    if (!problem.empty()) {
+        ShowBox(frame.get(), QMessageBox::Critical, kOpenBoxTitle, FromLocalPath(problem));
+        return;
+    }
+    // A movie that opens here and still cannot be played is reported later through PlayerFailed.
     player->Open(path);
+    UpdateButtons();
 }
 
 std::string Pivora::ChooseMovieFile()
@@ -337,7 +469,7 @@ void Pivora::OnDropFiles(const DroppedFiles& files)
         return;
     }
     openFolder.Remember(files.front());
-    player->Open(files.front());
+    OpenMovie(files.front());
 }
 
 void Pivora::OnPlayPause()
@@ -354,6 +486,9 @@ void Pivora::OnPlayPause()
 
 void Pivora::OnRotateClockwise()
 {
+    if (!player || !player->IsLoaded()) {
+        return;
+    }
     LogMessage("Rotate clockwise\n");
     player->RotateClockwise();
     UpdateButtons();
@@ -361,6 +496,9 @@ void Pivora::OnRotateClockwise()
 
 void Pivora::OnRotateAntiClockwise()
 {
+    if (!player || !player->IsLoaded()) {
+        return;
+    }
     LogMessage("Rotate Anti clockwise\n");
     player->RotateAntiClockwise();
     UpdateButtons();
@@ -368,6 +506,13 @@ void Pivora::OnRotateAntiClockwise()
 
 void Pivora::OnSave()
 {
+    if (!player || !player->IsLoaded()) {
+        return;
+    }
+    if (!HasSomethingToTurn()) {
+        ShowBox(frame.get(), QMessageBox::Information, "Save", kNothingToTurn);
+        return;
+    }
     std::string outputPath;
     std::string extension;
     TranscodeKind kind = TranscodeKind::Reencode;
@@ -375,23 +520,24 @@ void Pivora::OnSave()
         return;
     }
     if (!IsMp4Extension(extension)) {
-        ShowCommandError(kExtensionRefused);
+        ShowBox(frame.get(), QMessageBox::Critical, kSaveBoxTitle, kExtensionRefused);
         return;
     }
     // Also another spelling of, or a link to, the movie: a save must never
     // write over the file it reads.
     if (IsSameFile(outputPath, player->GetPath())) {
-        ShowCommandError(kSameFileRefused);
+        ShowBox(frame.get(), QMessageBox::Critical, kSaveBoxTitle, kSameFileRefused);
         return;
     }
     // A read-only file or a name too long is said now, not as a failed job later.
     if (const std::string refusal = OutputFile::Refusal(outputPath); !refusal.empty()) {
         LogMessage("%s\n", refusal.c_str());
-        ShowCommandError(QString::fromStdString(refusal));
+        ShowBox(frame.get(), QMessageBox::Critical, kSaveBoxTitle, QString::fromStdString(refusal));
         return;
     }
     jobList->AddJob(std::make_unique<TranscodeJob>(player->GetPath(), outputPath, player->GetRotation(), kind));
-    player->Stop();
+    // The movie stays, paused where it was and with its turn, to be saved again another way.
+    player->Pause();
 }
 
 HRESULT Pivora::ChooseSaveFileName(const std::string& moviePath, std::string* outputPath, std::string* extension,
@@ -406,10 +552,15 @@ HRESULT Pivora::ChooseSaveFileName(const std::string& moviePath, std::string* ou
     if (FAILED(BuildDefaultOutputName(moviePath, &suggestion))) {
         suggestion.clear();
     }
+    // A name already taken is not offered: the next free "name.rotated (N).mp4" is.
+    std::string freeSuggestion;
+    if (!suggestion.empty() && SUCCEEDED(UniqueOutputPath(suggestion, &freeSuggestion))) {
+        suggestion = freeSuggestion;
+    }
 
     // The file type chooses how the copy is made; re-encoding comes first, the default.
     QFileDialog dialog(frame.get(), kSaveTitle, FromLocalPath(suggestion),
-                       QString(kReencodeFilter) + ";;" + kLosslessType + " (*.mp4)");
+                       QString(kReencodeType) + " (*.mp4);;" + kLosslessType + " (*.mp4)");
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -428,6 +579,7 @@ HRESULT Pivora::ChooseSaveFileName(const std::string& moviePath, std::string* ou
 
 void Pivora::OnPlayerFailed()
 {
-    ShowCommandError(QString("Error playing file:\n%1\n").arg(FromLocalPath(player->GetPath())));
     UpdateButtons();
+    ShowBox(frame.get(), QMessageBox::Critical, kOpenBoxTitle,
+            QString("%1 cannot be played: its pictures could not be decoded").arg(FromLocalPath(player->GetPath())));
 }

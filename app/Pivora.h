@@ -1,10 +1,11 @@
 #pragma once
 // The main window: the movie preview, the five buttons, the save jobs with
-// their pane and scroll bar. It lays them out once, offers every window
-// message to them in order before handling it itself, paints them, asks
-// before closing while saves are under way, and runs the user's commands.
-// Window thread only.
+// their pane and scroll bar. It lays them out again whenever the window's size
+// changes, offers every window message to them in order before handling it
+// itself, paints them, asks before closing while saves are under way, and
+// runs the user's commands, each only where it can succeed. Window thread only.
 
+#include "app/MainWindowLayout.h"
 #include "app/OpenDialogFolder.h"
 #include "platform/window/WindowApi.h"
 #include "platform/window/WindowMessageHandler.h"
@@ -16,6 +17,8 @@
 #include <vector>
 
 class EventHandler;
+class QLabel;
+class QMessageBox;
 class JobListPane;
 class JobNotices;
 class JobListScrollBar;
@@ -26,9 +29,8 @@ class RoundButton;
 class TranscodeJobList;
 class VideoPlayer;
 
-// Client area in device-independent units.
-constexpr uint32_t kClientWidthUnits = 651;
-constexpr uint32_t kClientHeightUnits = 381;
+// The message for a save with nothing to turn.
+constexpr char kNothingToTurn[] = "Nothing to turn: turn the movie first.";
 
 class Pivora final : public WindowMessageHandler {
 public:
@@ -39,7 +41,8 @@ public:
     Pivora(const Pivora&) = delete;
     Pivora& operator=(const Pivora&) = delete;
 
-    // Builds the window and its contents and shows it. Called once.
+    // Builds the window and its contents and shows it at a size that suits the
+    // screen. Called once.
     HRESULT Create();
 
     LRESULT OnWindowMessage(HWND hwnd, const WindowMessage& message) override;
@@ -54,6 +57,11 @@ public:
     void OnSave();
     void OnDropFiles(const DroppedFiles& files);
     void OnPlayerFailed();
+    // Opens `path` in the preview when it is a movie; otherwise says why and
+    // keeps the movie on show.
+    void OpenMovie(const std::string& path);
+    // Whether a save would change the picture: a turn, or a display matrix to apply.
+    bool HasSomethingToTurn() const;
 
     // The open dialog, starting where the last movie was opened: the chosen
     // path, or empty when cancelled.
@@ -76,12 +84,21 @@ public:
     RoundButton* GetButton(size_t index) const;
     const std::vector<EventHandler*>& GetHandlers() const { return handlers; }
     const std::vector<Paintable*>& GetPaintables() const { return paintables; }
+    // What an empty preview shows: how to start.
+    QLabel* GetStartHint() const { return startHint; }
+    // Where the parts are now.
+    const MainWindowLayout& GetLayout() const { return layout; }
 
 private:
-    void AddButton(std::unique_ptr<RoundButton>* field, uint32_t x, void (Pivora::*command)(), bool enabled,
-                   uint16_t imageId);
+    void AddButton(std::unique_ptr<RoundButton>* field, size_t index, void (Pivora::*command)(), bool enabled,
+                   uint16_t imageId, const char* toolTip);
     void OnCommand(uint16_t commandId);
     LRESULT OnClose(HWND hwnd, const WindowMessage& message);
+    // Places every part for a client area `size` pixels large.
+    void ApplyLayout(QSize size);
+    // The tooltip for the pointer at (x, y): a button's name and key, a job's details.
+    void UpdateToolTip(int x, int y);
+    void ShowKeyboardShortcuts();
 
     std::unique_ptr<RoundButton> openButton;
     std::unique_ptr<RoundButton> playPauseButton;
@@ -98,5 +115,8 @@ private:
     // The top-level window; it owns `window`, its client widget.
     std::unique_ptr<MainFrame> frame;
     MessageWindow* window = nullptr;
+    QLabel* startHint = nullptr;        // a child of `window`
+    QMessageBox* exitQuestion = nullptr; // while the question about unfinished saves is open
+    MainWindowLayout layout;
     OpenDialogFolder openFolder;
 };

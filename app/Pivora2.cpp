@@ -13,6 +13,7 @@
 #include "playback/SoundOutputContext.h"
 #include "transcode/H264ClassFactory.h"
 #include "ui/D2DManager.h"
+#include "util/LogVerbosity.h"
 #include "util/Utils.h"
 
 #include <QApplication>
@@ -70,6 +71,9 @@ int main(int argc, char** argv)
         return commandLine.Answer(PIVORA_VERSION, stdout, stderr);
     }
 
+    if (commandLine.Verbose()) {
+        SetVerboseLog(true);
+    }
     LogTimeStampedLine("Application started");
     if (commandLine.GetAction() == CommandLine::Action::Batch) {
         return RunBatch(argc, argv, commandLine);

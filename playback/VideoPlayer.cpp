@@ -78,6 +78,11 @@ HRESULT VideoPlayer::Pause()
 
 void VideoPlayer::DetachPainter()
 {
+    if (reloading) {
+        // The last picture stays as it is shown, turn included, until the reload's first one.
+        painter.Reset(nullptr, nullptr, 0, VideoPainter::Picture::Keep);
+        return;
+    }
     painter.Reset(nullptr, nullptr, 0);
     painter.ClearPendingTurn();
 }
@@ -107,6 +112,7 @@ void VideoPlayer::Stop()
 HRESULT VideoPlayer::Shutdown()
 {
     LogMessage("VideoPlayer::Shutdown()\n");
+    reloading = false;
     PauseSteps();
     loaded = false;
     playWhenLoaded = false;
@@ -153,7 +159,9 @@ void VideoPlayer::OnLoaded(uint64_t eventGeneration)
     // The first picture shows as other players show it; the user's turns count from there.
     orientation = decoder->GetDisplayOrientation();
     painter.SetMirror(orientation.mirror);
-    painter.Reset(decoder.get(), clock.get(), QuarterTurns(orientation.turns + rotation));
+    painter.Reset(decoder.get(), clock.get(), QuarterTurns(orientation.turns + rotation),
+                  reloading ? VideoPainter::Picture::Keep : VideoPainter::Picture::Clear);
+    reloading = false;
     Notify(PlayerLoaded);
     if (playWhenLoaded) {
         Play();
@@ -179,10 +187,13 @@ void VideoPlayer::OnPlaybackEnded(uint64_t eventGeneration)
     if (eventGeneration != generation || clock == nullptr) {
         return;
     }
+    reloading = true;
     Stop();
     const HRESULT hr = StartDecoder(path);
     if (FAILED(hr)) {
         LOG_HR_FAILED(hr);
+        reloading = false;
+        DetachPainter();
         ReleaseMovie();
     }
 }

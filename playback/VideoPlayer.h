@@ -70,6 +70,8 @@ private:
     DisplayOrientation orientation;
     bool paused = true;
     bool playWhenLoaded = false;
+    // Played to its end and loading again: the last picture stays meanwhile.
+    bool reloading = false;
     VideoPainter painter;
     std::unique_ptr<VideoDecoder> decoder;
     std::unique_ptr<PlaybackClock> clock;

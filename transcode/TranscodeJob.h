@@ -3,6 +3,8 @@
 // rotation and the kind, which never change after the record is made; progress
 // and the flags are read and written on the window thread alone.
 
+#include "util/Utils.h"
+
 #include <cstdint>
 #include <string>
 
@@ -30,5 +32,6 @@ struct TranscodeJob {
     bool failed = false;
     // Saved, but without the movie's sound: none of its sound tracks decodes.
     bool withoutSound = false;
+    HRESULT failure = S_OK;   // what ended a failed job, as its worker reported it
     bool removeWhenDone = false;
 };

@@ -113,8 +113,9 @@ bool TranscodeJobList::HandleMessage(HWND, UINT msg, WPARAM wParam, LPARAM lPara
         job->progress = static_cast<uint32_t>(wParam);
         Invalidate();
         return true;
-    default: // MSG_TRANSCODE_FAILED; the completion that follows repaints
+    default: // MSG_TRANSCODE_FAILED with its HRESULT; the completion that follows repaints
         job->failed = true;
+        job->failure = static_cast<HRESULT>(static_cast<uint32_t>(wParam));
         return true;
     }
 }

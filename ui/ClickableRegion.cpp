@@ -70,3 +70,11 @@ void ClickableRegion::SetEnabled(bool enable)
         pressed = false;
     }
 }
+
+void ClickableRegion::SetRect(float newX, float newY, float newWidth, float newHeight)
+{
+    x = newX;
+    y = newY;
+    width = newWidth;
+    height = newHeight;
+}

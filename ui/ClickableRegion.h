@@ -20,6 +20,9 @@ public:
     // Disabling forgets hover and press; enabling restores neither.
     void SetEnabled(bool enable);
 
+    // Moves the region; hover and press are kept.
+    void SetRect(float newX, float newY, float newWidth, float newHeight);
+
     bool IsHovering() const { return hovering; }
     bool IsPressed() const { return pressed; }
     bool IsEnabled() const { return enabled; }

@@ -1,35 +1,85 @@
 #include "ui/JobListPane.h"
 
+#include "platform/media/AVUtils.h"
+#include "platform/window/WindowApi.h"
 #include "transcode/TranscodeJob.h"
 #include "transcode/TranscodeJobList.h"
 #include "ui/D2DManager.h"
+#include "ui/ErrnoPhrase.h"
 #include "ui/RoundButton.h"
 #include "util/Utils.h"
 
+#include <QApplication>
 #include <QColor>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
 const QColor kPaneBackground(169, 169, 169);
 const QColor kRowBackground(245, 245, 245);
 const QColor kText(0, 0, 0);
+const QColor kFailureText(160, 0, 0);
+const QColor kBarTrack(210, 210, 210);
+const QColor kBarFill(46, 139, 87);
 constexpr uint16_t kRemovePicture = 156;
 constexpr uint32_t kRowInsetDips = 3;
 constexpr uint32_t kRowHeightDips = 48;
 constexpr uint32_t kRowButtonDips = 18;
 constexpr uint32_t kRowButtonPictureDips = 14;
+constexpr uint32_t kBarHeightDips = 8;
+constexpr uint32_t kBarGapDips = 6;
+// The reason of a failed save is the card's third line, smaller than the two above it.
+constexpr qreal kReasonFontShare = 0.85;
+
+bool IsRunning(const TranscodeJob& job)
+{
+    return !job.failed && job.progress > 0 && job.progress < 1000;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t separator = path.find_last_of('/');
+    if (separator == std::string::npos) {
+        return ".";
+    }
+    return separator == 0 ? "/" : path.substr(0, separator);
+}
+
+void OpenFolderOnDesktop(const std::string& folder)
+{
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(folder))))) {
+        LogMessage("JobListPane: no program opened the folder %s\n", folder.c_str());
+    }
+}
 
 } // namespace
 
 JobListPane::JobListPane(HWND parentWindow, float x, float y, float width, float height, TranscodeJobList* jobList)
-    : parentWindow(parentWindow), x(x), y(y), width(width), height(height), jobList(jobList)
+    : parentWindow(parentWindow), x(x), y(y), width(width), height(height), jobList(jobList),
+      folderOpener(OpenFolderOnDesktop)
 {
-    rowButtons.reserve(kRowCount);
-    for (uint32_t row = 0; row < kRowCount; ++row) {
+    MakeRowButtons();
+}
+
+JobListPane::~JobListPane() = default;
+
+void JobListPane::MakeRowButtons()
+{
+    const float rowPitch = ToPixelsY(kRowInsetDips) + ToPixelsX(kRowHeightDips);
+    const auto capacity =
+        std::max<uint32_t>(1, static_cast<uint32_t>((height - ToPixelsY(kRowInsetDips)) / rowPitch));
+    rowButtons.clear();
+    rowButtons.reserve(capacity);
+    for (uint32_t row = 0; row < capacity; ++row) {
         const QRectF rowRect = RowRect(row);
         const float buttonWidth = ToPixelsX(kRowButtonDips);
         rowButtons.push_back(std::make_unique<RoundButton>(
@@ -39,7 +89,19 @@ JobListPane::JobListPane(HWND parentWindow, float x, float y, float width, float
     }
 }
 
-JobListPane::~JobListPane() = default;
+void JobListPane::SetBounds(const QRectF& bounds)
+{
+    x = static_cast<float>(bounds.x());
+    y = static_cast<float>(bounds.y());
+    width = static_cast<float>(bounds.width());
+    height = static_cast<float>(bounds.height());
+    MakeRowButtons();
+}
+
+void JobListPane::SetFolderOpener(std::function<void(const std::string& folder)> opener)
+{
+    folderOpener = std::move(opener);
+}
 
 QRectF JobListPane::RowRect(uint32_t row) const
 {
@@ -74,7 +136,18 @@ uint32_t JobListPane::VisibleRowCount() const
     if (firstVisibleJob >= count) {
         return 0;
     }
-    return std::min(firstVisibleJob + kRowCount, count) - firstVisibleJob;
+    return std::min(firstVisibleJob + RowCapacity(), count) - firstVisibleJob;
+}
+
+int JobListPane::RowAt(float pointX, float pointY) const
+{
+    const uint32_t visible = VisibleRowCount();
+    for (uint32_t row = 0; row < visible; ++row) {
+        if (RowRect(row).contains(QPointF(pointX, pointY))) {
+            return static_cast<int>(row);
+        }
+    }
+    return -1;
 }
 
 bool JobListPane::HandleMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -85,7 +158,34 @@ bool JobListPane::HandleMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
             return true;
         }
     }
+    if (msg == WM_LBUTTONDOWN) {
+        const int row = RowAt(static_cast<float>(GetXLParam(lParam)), static_cast<float>(GetYLParam(lParam)));
+        if (row >= 0) {
+            OnRowPressed(row);
+            return true;
+        }
+    }
     return false;
+}
+
+void JobListPane::OnRowPressed(int row)
+{
+    // Two presses on one card within the desktop's double-click time make a double-click.
+    const auto now = std::chrono::steady_clock::now();
+    const bool doubleClick = row == lastPressedRow &&
+                             now - lastPressTime <= std::chrono::milliseconds(QApplication::doubleClickInterval());
+    lastPressedRow = doubleClick ? -1 : row;
+    lastPressTime = now;
+    if (!doubleClick) {
+        return;
+    }
+    const TranscodeJob* job = nullptr;
+    if (FAILED(jobList->GetJob(firstVisibleJob + static_cast<uint32_t>(row), &job)) || job == nullptr) {
+        return;
+    }
+    if (job->progress == 1000 && !job->failed && folderOpener) {
+        folderOpener(FolderOf(job->outputPath));
+    }
 }
 
 void JobListPane::OnRowButton(uint32_t row)
@@ -94,14 +194,46 @@ void JobListPane::OnRowButton(uint32_t row)
     jobList->RemoveOrCancelJob(firstVisibleJob + row);
 }
 
+std::string JobListPane::ToolTipAt(float pointX, float pointY) const
+{
+    const int row = RowAt(pointX, pointY);
+    const TranscodeJob* job = nullptr;
+    if (row < 0 || FAILED(jobList->GetJob(firstVisibleJob + static_cast<uint32_t>(row), &job)) || job == nullptr) {
+        return {};
+    }
+    if (rowButtons[static_cast<size_t>(row)]->Rect().contains(QPointF(pointX, pointY))) {
+        return IsRunning(*job) ? "Stop this save" : "Remove from the list";
+    }
+    std::string text = job->inputPath + "\n→ " + job->outputPath;
+    const std::string reason = JobFailureText(*job);
+    if (!reason.empty()) {
+        text += "\n" + reason;
+    } else if (job->progress == 1000) {
+        text += "\nDouble-click to open its folder";
+    }
+    return text;
+}
+
 void JobListPane::Paint(QPainter& renderTarget)
 {
     renderTarget.fillRect(Bounds(), kPaneBackground);
     const uint32_t count = JobCount();
     if (count == 0) {
+        const QRectF textRect = Bounds().adjusted(ToPixelsX(12), ToPixelsY(12), -ToPixelsX(12), -ToPixelsY(12));
+        renderTarget.save();
+        QFont heading = GetTextFormat();
+        heading.setBold(true);
+        renderTarget.setFont(heading);
+        renderTarget.setPen(kText);
+        const QFontMetricsF metrics(heading, renderTarget.device());
+        renderTarget.drawText(QPointF(textRect.left(), textRect.top() + metrics.ascent()), kEmptyHeading);
+        renderTarget.setFont(GetTextFormat());
+        renderTarget.drawText(textRect.adjusted(0, metrics.lineSpacing() * 1.5, 0, 0),
+                              Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, kEmptyText);
+        renderTarget.restore();
         return;
     }
-    const uint32_t end = std::min(firstVisibleJob + kRowCount, count);
+    const uint32_t end = std::min(firstVisibleJob + RowCapacity(), count);
     for (uint32_t row = 0; firstVisibleJob + row < end; ++row) {
         const TranscodeJob* job = nullptr;
         const HRESULT hr = jobList->GetJob(firstVisibleJob + row, &job);
@@ -109,11 +241,59 @@ void JobListPane::Paint(QPainter& renderTarget)
             LOG_HR_FAILED(hr);
             break;
         }
-        renderTarget.fillRect(RowRect(row), kRowBackground);
-        DrawFormattedText(renderTarget, JobFileLine(job->inputPath) + "\r\n" + JobStatusLine(*job), TextRect(row),
-                          kText);
-        rowButtons[row]->Paint(renderTarget);
+        PaintCard(renderTarget, row, *job);
     }
+}
+
+void JobListPane::PaintCard(QPainter& renderTarget, uint32_t row, const TranscodeJob& job)
+{
+    renderTarget.fillRect(RowRect(row), kRowBackground);
+    const QRectF text = TextRect(row);
+    const QFont& font = GetTextFormat();
+    const QFontMetricsF metrics(font, renderTarget.device());
+    QFont reasonFont = font;
+    reasonFont.setPixelSize(std::max(1, static_cast<int>(font.pixelSize() * kReasonFontShare)));
+    const QFontMetricsF reasonMetrics(reasonFont, renderTarget.device());
+
+    const std::string reason = JobFailureText(job);
+    const qreal blockHeight = metrics.lineSpacing() * 2 + (reason.empty() ? 0.0 : reasonMetrics.lineSpacing());
+    const qreal top = text.top() + (text.height() - blockHeight) / 2.0;
+
+    renderTarget.save();
+    renderTarget.setFont(font);
+    renderTarget.setPen(kText);
+    // Long names lose their middle: the start and the extension both say which movie it is.
+    const QString fileLine = metrics.elidedText(QString::fromStdString(JobFileLine(job.inputPath)), Qt::ElideMiddle,
+                                                text.width());
+    renderTarget.drawText(QPointF(text.left(), top + metrics.ascent()), fileLine);
+    const QString status =
+        metrics.elidedText(QString::fromStdString(JobStatusLine(job)), Qt::ElideRight, text.width());
+    const qreal statusBaseline = top + metrics.lineSpacing() + metrics.ascent();
+    renderTarget.drawText(QPointF(text.left(), statusBaseline), status);
+
+    if (IsRunning(job)) {
+        const qreal barLeft = text.left() + metrics.horizontalAdvance(status) + ToPixelsX(kBarGapDips);
+        const qreal barHeight = ToPixelsY(kBarHeightDips);
+        const qreal barTop = top + metrics.lineSpacing() + (metrics.lineSpacing() - barHeight) / 2.0;
+        if (text.right() - barLeft > barHeight) {
+            const QRectF track(barLeft, barTop, text.right() - barLeft, barHeight);
+            renderTarget.fillRect(track, kBarTrack);
+            renderTarget.fillRect(QRectF(track.left(), track.top(), track.width() * job.progress / 1000.0, barHeight),
+                                  kBarFill);
+        }
+    }
+    if (!reason.empty()) {
+        renderTarget.setFont(reasonFont);
+        renderTarget.setPen(kFailureText);
+        const QString shown =
+            reasonMetrics.elidedText(QString::fromStdString(reason), Qt::ElideRight, text.width());
+        renderTarget.drawText(QPointF(text.left(), top + metrics.lineSpacing() * 2 + reasonMetrics.ascent()), shown);
+    }
+    renderTarget.restore();
+
+    RoundButton& button = *rowButtons[row];
+    button.SetStopSquare(IsRunning(job));
+    button.Paint(renderTarget);
 }
 
 std::string JobFileLine(const std::string& path)
@@ -140,6 +320,34 @@ std::string JobStatusLine(const TranscodeJob& job)
         return job.withoutSound ? "Status: Complete (without sound)" : "Status: Complete";
     }
     return "Status: " + FormatProgress(job.progress);
+}
+
+std::string JobFailureText(const TranscodeJob& job)
+{
+    if (!job.failed) {
+        return {};
+    }
+    const std::string folder = FolderOf(job.outputPath);
+    const int error = ErrnoFromHResult(job.failure);
+    if (error == ENOSPC || error == EDQUOT) {
+        return "The disk is full";
+    }
+    if (error != 0) {
+        // The worker's code does not say which file it was about; a movie that
+        // can still be read points at the copy.
+        if (::access(job.inputPath.c_str(), R_OK) != 0) {
+            return "The movie could not be read: " + ErrnoPhrase(errno);
+        }
+        return "Cannot write to " + folder + ": " + ErrnoPhrase(error);
+    }
+    const int averror = AVErrorFromHResult(job.failure);
+    if (job.failure != E_FAIL && averror != AVERROR_UNKNOWN) {
+        return "The movie could not be read: " + AVErrorText(averror);
+    }
+    char code[64];
+    std::snprintf(code, sizeof code, "The copy could not be made (error 0x%08x)",
+                  static_cast<unsigned>(job.failure));
+    return code;
 }
 
 std::string FormatProgress(uint32_t progress)

@@ -1,15 +1,20 @@
 #pragma once
-// The list of save jobs at the right of the main window: seven rows at a time,
-// each with the movie's file name, the job's status and an X button that
-// removes the job or cancels it while it runs. It keeps no copy of the jobs:
-// every paint reads the job list afresh. Window thread only.
+// The list of save jobs at the right of the main window: as many rows as its
+// height holds (seven at the smallest), each a card with the movie's file name,
+// the job's status with a progress bar while it runs, and the reason when it
+// failed. The card's button stops a running job (a square) or removes the job
+// (an X). A double-click on a completed card opens the saved copy's folder.
+// Empty, the pane says what it is for. It keeps no copy of the jobs: every
+// paint reads the job list afresh. Window thread only.
 
 #include "ui/EventHandler.h"
 #include "ui/Paintable.h"
 
 #include <QRectF>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,7 +25,11 @@ struct TranscodeJob;
 
 class JobListPane : public EventHandler, public Paintable {
 public:
+    // Rows at the smallest height.
     static constexpr uint32_t kRowCount = 7;
+    // The pane's text while it has no job.
+    static constexpr char kEmptyHeading[] = "Saved copies";
+    static constexpr char kEmptyText[] = "Turn a movie, then save it (Ctrl+S):\nits copy is made here.";
 
     // Geometry in pixels; `jobList` is not owned and outlives the pane.
     JobListPane(HWND parentWindow, float x, float y, float width, float height, TranscodeJobList* jobList);
@@ -34,6 +43,18 @@ public:
 
     // Removes, or cancels, the job shown in `row`.
     void OnRowButton(uint32_t row);
+
+    // Moves and sizes the pane; the rows it holds follow its height.
+    void SetBounds(const QRectF& bounds);
+    // How many rows the pane's height holds, at least one.
+    uint32_t RowCapacity() const { return static_cast<uint32_t>(rowButtons.size()); }
+
+    // The text for the pointer resting at (pointX, pointY): a card's full
+    // file path and, when it failed, the whole reason; empty elsewhere.
+    std::string ToolTipAt(float pointX, float pointY) const;
+    // Opens a folder for a double-click on a completed card; the desktop's file
+    // manager unless replaced (tests).
+    void SetFolderOpener(std::function<void(const std::string& folder)> opener);
 
     uint32_t JobCount() const;
     uint32_t VisibleRowCount() const;
@@ -49,6 +70,12 @@ public:
     const RoundButton& RowButton(uint32_t row) const { return *rowButtons.at(row); }
 
 private:
+    void MakeRowButtons();
+    void PaintCard(QPainter& renderTarget, uint32_t row, const TranscodeJob& job);
+    // The row under the point that shows a job, or -1.
+    int RowAt(float pointX, float pointY) const;
+    void OnRowPressed(int row);
+
     HWND parentWindow;
     float x;
     float y;
@@ -57,6 +84,10 @@ private:
     TranscodeJobList* jobList;
     uint32_t firstVisibleJob = 0;
     std::vector<std::unique_ptr<RoundButton>> rowButtons;
+    std::function<void(const std::string&)> folderOpener;
+    // The last press on a card, to tell a double-click.
+    int lastPressedRow = -1;
+    std::chrono::steady_clock::time_point lastPressTime;
 };
 
 // The first line of a row: "File: " and the file name, or the whole path when
@@ -64,5 +95,9 @@ private:
 std::string JobFileLine(const std::string& path);
 // The second line of a row: "Status: " and Failed, Pending, Complete or the percentage.
 std::string JobStatusLine(const TranscodeJob& job);
+// Why a failed job failed, in plain words ("Cannot write to /x: permission
+// denied", "The disk is full", "The movie could not be read: ..."); empty
+// for a job that did not fail.
+std::string JobFailureText(const TranscodeJob& job);
 // Per mille as a percentage with one decimal: 457 gives "45.7%".
 std::string FormatProgress(uint32_t progress);

@@ -18,7 +18,7 @@ JobListScrollBar::JobListScrollBar(HWND parentWindow, JobListPane* pane, float x
     control->setGeometry(static_cast<int>(x), static_cast<int>(y), static_cast<int>(width),
                          static_cast<int>(height));
     control->setSingleStep(1);
-    control->setPageStep(kPage);
+    control->setPageStep(static_cast<int>(pane->RowCapacity()));
     control->setRange(0, 0);
     control->setEnabled(false);
     control->setTracking(true);
@@ -28,7 +28,7 @@ JobListScrollBar::JobListScrollBar(HWND parentWindow, JobListPane* pane, float x
         SendMessage(this->parentWindow, WM_VSCROLL, SB_THUMBPOSITION, 0);
         SendMessage(this->parentWindow, WM_VSCROLL, SB_ENDSCROLL, 0);
     });
-    control->show();
+    control->setVisible(pane->JobCount() > 0);
 }
 
 JobListScrollBar::~JobListScrollBar()
@@ -89,13 +89,26 @@ void JobListScrollBar::FollowControl(int position)
     InvalidateRect(parentWindow, &paneRect);
 }
 
+void JobListScrollBar::SetGeometry(const QRectF& rect)
+{
+    x = static_cast<float>(rect.x());
+    y = static_cast<float>(rect.y());
+    width = static_cast<float>(rect.width());
+    height = static_cast<float>(rect.height());
+    control->setGeometry(static_cast<int>(x), static_cast<int>(y), static_cast<int>(width),
+                         static_cast<int>(height));
+    UpdateRange();
+}
+
 void JobListScrollBar::UpdateRange()
 {
     const int count = static_cast<int>(std::min<uint32_t>(pane->JobCount(), INT32_MAX));
-    control->setPageStep(kPage);
-    control->setRange(0, std::max(0, count - kPage));
+    const int page = static_cast<int>(pane->RowCapacity());
+    control->setPageStep(page);
+    control->setRange(0, std::max(0, count - page));
     control->setValue(static_cast<int>(std::min<uint32_t>(pane->FirstVisibleJob(), INT32_MAX)));
-    control->setEnabled(count > kPage);
+    control->setEnabled(count > page);
+    control->setVisible(count > 0);
     FollowControl(control->value());
     control->repaint();
 }

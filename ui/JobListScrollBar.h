@@ -1,11 +1,12 @@
 #pragma once
 // The vertical scroll bar beside the job list pane: chooses which job shows in
-// the pane's top row. Seven rows make a page; it greys out when every job fits.
-// Window thread only.
+// the pane's top row. The pane's rows make a page; it greys out when every job
+// fits and is hidden while there is no job. Window thread only.
 
 #include "ui/EventHandler.h"
 
 #include <QPointer>
+#include <QRectF>
 #include <QScrollBar>
 
 class JobListPane;
@@ -23,8 +24,6 @@ constexpr uint16_t SB_ENDSCROLL = 8;
 
 class JobListScrollBar : public EventHandler {
 public:
-    static constexpr int kPage = 7;
-
     // Makes the scroll bar control, a child of the main window, at the rectangle
     // in pixels. The control reports its actions to the main window as WM_VSCROLL.
     JobListScrollBar(HWND parentWindow, JobListPane* pane, float x, float y, float width, float height);
@@ -37,6 +36,8 @@ public:
     bool HandleMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
 
     void UpdateRange();
+    // Moves and sizes the control (pixels) and fits the range to the pane's rows.
+    void SetGeometry(const QRectF& rect);
     void OnScroll(WPARAM wParam);
     bool OnMouseWheel(WPARAM wParam, LPARAM lParam);
 

@@ -17,9 +17,14 @@ namespace {
 
 const QColor kFaceNormal(230, 230, 250);
 const QColor kFaceHover(173, 216, 230);
+const QColor kFaceDisabled(222, 222, 222);
 const QColor kOutlineEnabled(0, 0, 0);
 const QColor kOutlineDisabled(169, 169, 169);
-constexpr qreal kDisabledPictureOpacity = 0.5;
+const QColor kStopSquare(178, 34, 34);
+// Faint enough that a disabled button is not taken for a usable one.
+constexpr qreal kDisabledPictureOpacity = 0.3;
+// The stop square's edge as a part of the picture's.
+constexpr qreal kStopSquareShare = 0.6;
 
 // Buttons belong to the main window; every repaint they ask for is of all of it.
 void RepaintMainWindow()
@@ -63,13 +68,22 @@ void RoundButton::SetEnabled(bool enable)
 
 void RoundButton::SetImage(uint16_t id) { imageId = id; }
 
+void RoundButton::SetRect(const QRectF& rect)
+{
+    x = static_cast<float>(rect.x());
+    y = static_cast<float>(rect.y());
+    width = static_cast<float>(rect.width());
+    height = static_cast<float>(rect.height());
+    region.SetRect(x, y, width, height);
+}
+
 void RoundButton::Paint(QPainter& renderTarget)
 {
     renderTarget.save();
     renderTarget.resetTransform();
     renderTarget.setRenderHint(QPainter::Antialiasing, true);
 
-    const QColor& face = (region.IsHovering() && enabled) ? kFaceHover : kFaceNormal;
+    const QColor& face = !enabled ? kFaceDisabled : region.IsHovering() ? kFaceHover : kFaceNormal;
     const QColor& outline = enabled ? kOutlineEnabled : kOutlineDisabled;
     const QRectF rect(x, y, width, height);
     const qreal radiusX = ToPixelsX(static_cast<uint32_t>(std::trunc(width / 10.0f)));
@@ -84,6 +98,15 @@ void RoundButton::Paint(QPainter& renderTarget)
     renderTarget.setBrush(face);
     renderTarget.drawRoundedRect(rect, radiusX, radiusY, Qt::AbsoluteSize);
 
+    if (stopSquare) {
+        const qreal edge = imageSize * kStopSquareShare;
+        const qreal offsetX = (width - edge) * 0.5;
+        const qreal offsetY = (height - edge) * 0.5;
+        renderTarget.setOpacity(enabled ? 1.0 : kDisabledPictureOpacity);
+        renderTarget.fillRect(QRectF(x + offsetX, y + offsetY, edge, edge), kStopSquare);
+        renderTarget.restore();
+        return;
+    }
     const QImage* picture = GetBitmap(imageId);
     if (picture == nullptr) {
         LOG_CONDITION_FAILED(picture != nullptr);

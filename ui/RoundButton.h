@@ -1,6 +1,7 @@
 #pragma once
 // A self-drawn button of the main window: a rounded face with an outline and a
-// picture, lighter while the pointer is over it, faded when disabled.
+// picture (or a stop square), lighter while the pointer is over it, greyed and
+// faded when disabled.
 
 #include "ui/ClickableRegion.h"
 #include "ui/EventHandler.h"
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 class RoundButton : public EventHandler, public Paintable {
 public:
@@ -28,6 +30,15 @@ public:
     void SetEnabled(bool enable);
     // The caller asks for the repaint.
     void SetImage(uint16_t id);
+    // A filled square in place of the picture (a job that can be stopped); the
+    // caller asks for the repaint.
+    void SetStopSquare(bool show) { stopSquare = show; }
+    bool ShowsStopSquare() const { return stopSquare; }
+    // Moves the button; the picture keeps its size.
+    void SetRect(const QRectF& rect);
+    // What the pointer resting on the button shows: its name and key.
+    void SetToolTip(std::string text) { toolTip = std::move(text); }
+    const std::string& ToolTip() const { return toolTip; }
 
     QRectF Rect() const { return QRectF(x, y, width, height); }
     float ImageSize() const { return imageSize; }
@@ -45,4 +56,6 @@ private:
     float imageSize;
     bool enabled;
     uint16_t imageId;
+    bool stopSquare = false;
+    std::string toolTip;
 };

@@ -100,18 +100,28 @@ HRESULT VideoPainter::Create()
     return S_OK;
 }
 
-HRESULT VideoPainter::Reset(VideoFrameSource* newFrames, PresentationClock* newClock, int32_t rotation)
+HRESULT VideoPainter::Reset(VideoFrameSource* newFrames, PresentationClock* newClock, int32_t rotation,
+                            Picture picture)
 {
     LogMessage("VideoPainter::Reset(%p, %p)\n", static_cast<void*>(newFrames), static_cast<void*>(newClock));
-    currentFrame.reset();
-    ++frameSerial;
+    if (picture == Picture::Clear) {
+        currentFrame.reset();
+        ++frameSerial;
+        destRect = RECT {};
+        geometryType.reset();
+    }
     framesTakenSinceDrawn = 0;
-    // A turn still pending (made while the movie loaded) ends exactly at the rotation.
-    angle = rotation * 90 - pendingTurn;
-    destRect = RECT {};
-    geometryType.reset();
+    if (picture == Picture::Keep && newFrames == nullptr) {
+        // The kept picture waits at the end of its turn for the frames to come again.
+        angle += pendingTurn;
+        pendingTurn = 0;
+    } else {
+        // A turn still pending (made while the movie loaded) ends exactly at the rotation.
+        angle = rotation * 90 - pendingTurn;
+    }
     frames = newFrames;
     clock = newClock;
+    firstFrameDue = frames != nullptr;
     if (frames != nullptr) {
         uint32_t width = 0;
         uint32_t height = 0;
@@ -125,6 +135,37 @@ HRESULT VideoPainter::Reset(VideoFrameSource* newFrames, PresentationClock* newC
     }
     RequestRepaint();
     return S_OK;
+}
+
+void VideoPainter::SetPlacement(float x, float y, float width, float height)
+{
+    windowX = x;
+    windowY = y;
+    windowWidth = width;
+    windowHeight = height;
+    if (displayAdapter == nullptr) {
+        return; // placed by Create
+    }
+    setGeometry(static_cast<int>(windowX), static_cast<int>(windowY), static_cast<int>(windowWidth),
+                static_cast<int>(windowHeight));
+    if (glSurface != nullptr) {
+        glSurface->setGeometry(0, 0, static_cast<int>(windowWidth), static_cast<int>(windowHeight));
+    }
+    if (frames != nullptr) {
+        uint32_t viewWidth = 0;
+        uint32_t viewHeight = 0;
+        GetViewSize(&viewWidth, &viewHeight);
+        frames->SetViewSize(viewWidth, viewHeight);
+    }
+    if (geometryType != nullptr) {
+        RECT rect {};
+        const HRESULT hr = ComputeDestRect(*geometryType, &rect);
+        if (FAILED(hr)) {
+            LOG_HR_FAILED(hr);
+        }
+        destRect = rect;
+    }
+    RequestRepaint();
 }
 
 void VideoPainter::GetViewSize(uint32_t* width, uint32_t* height) const
@@ -276,10 +317,12 @@ void VideoPainter::OnRepaintTick()
     int64_t clockTime = 0;
     if (SUCCEEDED(clock->GetTime(&clockTime))) {
         int taken = 0;
-        if (currentFrame == nullptr && frames->PeekVideoFrame() != nullptr) {
-            // Nothing on show yet: the first frame shows at once, even when its
-            // time is above the clock's (movies whose pictures start late).
+        if ((currentFrame == nullptr || firstFrameDue) && frames->PeekVideoFrame() != nullptr) {
+            // Nothing of these frames on show yet: the first one shows at once,
+            // even when its time is above the clock's (movies whose pictures
+            // start late), also in place of a kept picture.
             currentFrame = frames->PopVideoFrame();
+            firstFrameDue = false;
             taken = 1;
         }
         taken += TakeDueFrames(*frames, clockTime, &currentFrame);

@@ -69,9 +69,19 @@ public:
     // Places the widget in the parent at the stored rectangle, chooses how to
     // draw and shows it.
     HRESULT Create();
+    // What Reset does with the picture on show.
+    enum class Picture {
+        Clear, // black until the next movie's first picture
+        Keep,  // stays until a picture of the next frames replaces it (a movie played again)
+    };
+
     // Starts (frames given) or stops showing a movie. Neither is owned. The
     // picture settles on `rotation` quarter turns once the pending turn has run.
-    HRESULT Reset(VideoFrameSource* frames, PresentationClock* clock, int32_t rotation);
+    HRESULT Reset(VideoFrameSource* frames, PresentationClock* clock, int32_t rotation,
+                  Picture picture = Picture::Clear);
+    // Moves and sizes the preview (pixels in the parent); the picture is fitted
+    // again and the frames are asked for at the new size.
+    void SetPlacement(float x, float y, float width, float height);
     void AddPendingTurn(int32_t degrees);
     void ClearPendingTurn();
     // The presenter that decoders ask about pixel formats; E_FAIL before Create.
@@ -140,10 +150,10 @@ private:
     void DrawSoftware(QPainter& painter);
 
     QWidget* const parentWindow;
-    const float windowX;
-    const float windowY;
-    const float windowWidth;
-    const float windowHeight;
+    float windowX;
+    float windowY;
+    float windowWidth;
+    float windowHeight;
     const Drawing drawing;
     int32_t pendingTurn = 0;
     int32_t angle = 0;
@@ -152,6 +162,8 @@ private:
     VideoFrameSource* frames = nullptr;
     PresentationClock* clock = nullptr;
     std::unique_ptr<DecodedSample> currentFrame;
+    // The attached frames have not shown their first picture yet.
+    bool firstFrameDue = false;
     uint64_t frameSerial = 0;
     // The type the geometry was made for; a new one refits the picture.
     std::shared_ptr<MediaType> geometryType;

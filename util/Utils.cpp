@@ -1,4 +1,5 @@
 #include "util/Utils.h"
+#include "util/LogVerbosity.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -126,7 +127,38 @@ int OpenLogFile()
     return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
 }
 
+// -1 until the environment has been read or SetVerboseLog called, then 0 or 1.
+std::atomic<int> g_verboseLog {-1};
+
 } // namespace
+
+bool IsVerboseLog()
+{
+    int verbose = g_verboseLog.load();
+    if (verbose < 0) {
+        const char* value = std::getenv(kVerboseLogVariable);
+        verbose = value != nullptr && value[0] != '\0' && std::strcmp(value, "0") != 0 ? 1 : 0;
+        int unread = -1;
+        g_verboseLog.compare_exchange_strong(unread, verbose);
+        verbose = g_verboseLog.load();
+    }
+    return verbose == 1;
+}
+
+namespace {
+
+// A quiet terminal: only what went wrong, in the guards' two forms, unless verbose.
+bool EchoesToStandardError(const std::string& text)
+{
+    return IsVerboseLog() || text.rfind("##", 0) == 0 || text.rfind("FAILED: ", 0) == 0;
+}
+
+} // namespace
+
+void SetVerboseLog(bool verbose)
+{
+    g_verboseLog.store(verbose ? 1 : 0);
+}
 
 std::string LogFilePath()
 {
@@ -151,7 +183,9 @@ void LogMessage(const char* format, ...)
     std::string text = FormatAll(format, args);
     va_end(args);
     CutToLimit(text, kLogTextMaxChars);
-    WriteAll(STDERR_FILENO, text.data(), text.size());
+    if (EchoesToStandardError(text)) {
+        WriteAll(STDERR_FILENO, text.data(), text.size());
+    }
 
     const int fd = OpenLogFile();
     if (fd < 0) {

@@ -53,8 +53,8 @@ constexpr int kLogTextMaxChars = 259;
 // Maximum characters (code points) one error-box text may hold.
 constexpr int kErrorBoxTextMaxChars = 2047;
 
-// Formats and appends one text to the log file and standard error. Callers end
-// their formats with "\n" themselves. Safe on any thread.
+// Formats and appends one text to the log file, and to standard error as
+// LogVerbosity.h says. Callers end formats with "\n". Safe on any thread.
 void LogMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Formats and shows a modal error box (only when a QApplication runs on this

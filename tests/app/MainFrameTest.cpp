@@ -6,6 +6,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 
@@ -25,7 +26,7 @@ protected:
     {
         testsupport::Application();
         auto* client = new QWidget;
-        frame = std::make_unique<MainFrame>(client, QSize(651, 381),
+        frame = std::make_unique<MainFrame>(client, QSize(651, 381), QSize(800, 500),
                                             MainFrame::Callbacks {
                                                 [this](uint16_t id) { commands.push_back(id); },
                                                 [this] { ++closes; },
@@ -43,15 +44,70 @@ protected:
     int moves = 0;
 };
 
-TEST_F(MainFrameTest, ClientKeepsItsFixedSizeAndTheFrameCannotBeResized)
+TEST_F(MainFrameTest, ClientStartsAtItsSizeFollowsTheFrameAndKeepsItsMinimum)
 {
-    EXPECT_EQ(frame->centralWidget()->size(), QSize(651, 381));
-    EXPECT_EQ(frame->minimumSize(), frame->maximumSize());
-    frame->resize(900, 700);
-    testsupport::PumpEventsFor(std::chrono::milliseconds(100));
-    EXPECT_EQ(frame->centralWidget()->size(), QSize(651, 381));
+    QWidget* client = frame->centralWidget();
+    EXPECT_EQ(client->size(), QSize(800, 500));
     // The client starts below the menu bar.
-    EXPECT_GE(frame->centralWidget()->y(), frame->menuBar()->height());
+    EXPECT_GE(client->y(), frame->menuBar()->height());
+
+    frame->resize(1000, 700 + client->y());
+    ASSERT_TRUE(testsupport::PumpEventsUntil([&] { return client->size() == QSize(1000, 700); },
+                                             std::chrono::seconds(5)))
+        << client->width() << "x" << client->height();
+    frame->resize(200, 100);
+    ASSERT_TRUE(testsupport::PumpEventsUntil([&] { return client->size() == QSize(651, 381); },
+                                             std::chrono::seconds(5)))
+        << client->width() << "x" << client->height();
+}
+
+// Menu titles and entries as the menu bar shows them; "-" for a separator.
+std::vector<std::string> MenuTexts(const MainFrame& frame)
+{
+    std::vector<std::string> texts;
+    for (QAction* entry : frame.menuBar()->actions()) {
+        texts.push_back(entry->text().toStdString() + ":");
+        for (QAction* action : entry->menu()->actions()) {
+            texts.push_back(action->isSeparator()
+                                ? "-"
+                                : action->text().toStdString() + " " +
+                                      action->shortcut().toString(QKeySequence::PortableText).toStdString());
+        }
+    }
+    return texts;
+}
+
+TEST_F(MainFrameTest, MenusHoldEveryCommandWithItsKey)
+{
+    const std::vector<std::string> expected = {
+        "&File:",  "&Open… Ctrl+O",         "&Save… Ctrl+S",        "-", "E&xit ",
+        "&Movie:", "&Play/Pause Space",     "Turn &clockwise Right", "Turn &anti-clockwise Left", "-",
+        "&Full screen F11",
+        "&Help:",  "&Keyboard shortcuts F1", "&About Pivora Alt+/",
+    };
+    EXPECT_EQ(MenuTexts(*frame), expected);
+}
+
+TEST_F(MainFrameTest, AnotherTableRowOrMenuSlotsIn)
+{
+    constexpr uint16_t kQuickSave = 40001;
+    constexpr uint16_t kNext = 40002;
+    std::vector<MenuCommand> commands = MainMenuCommands();
+    commands.insert(commands.begin() + 2, {"&File", "&Quick save", kQuickSave, {}});
+    commands.insert(commands.end() - 2, {"&Go", "&Next movie", kNext, {QKeySequence(Qt::Key_PageDown)}});
+    std::vector<uint16_t> ran;
+    MainFrame extended(new QWidget, QSize(651, 381), QSize(651, 381),
+                       MainFrame::Callbacks {[&](uint16_t id) { ran.push_back(id); }, [] {}, [] {}}, commands);
+    std::vector<std::string> titles;
+    for (QAction* entry : extended.menuBar()->actions()) {
+        titles.push_back(entry->text().toStdString());
+    }
+    EXPECT_EQ(titles, (std::vector<std::string> {"&File", "&Movie", "&Go", "&Help"}));
+    ASSERT_NE(extended.FindMenu("&File"), nullptr);
+    EXPECT_EQ(extended.FindMenu("&File")->actions().at(2)->text(), "&Quick save");
+    extended.FindCommand(kNext)->trigger();
+    extended.FindCommand(kQuickSave)->trigger();
+    EXPECT_EQ(ran, (std::vector<uint16_t> {kNext, kQuickSave}));
 }
 
 TEST_F(MainFrameTest, EveryAcceleratorAndMenuItemDeliversItsCommand)
@@ -67,8 +123,13 @@ TEST_F(MainFrameTest, EveryAcceleratorAndMenuItemDeliversItsCommand)
         {"Right", ID_ROTATE_CLOCKWISE},
         {"ctrl+s", ID_SAVE},
         {"space", ID_PLAY_PAUSE},
+        {"F11", ID_FULL_SCREEN},
+        {"F1", IDM_SHORTCUTS},
         {"alt+f x", IDM_EXIT},
+        {"alt+f o", ID_OPEN},
+        {"alt+m c", ID_ROTATE_CLOCKWISE},
         {"alt+h a", IDM_ABOUT},
+        {"alt+h k", IDM_SHORTCUTS},
     };
     for (const auto& c : cases) {
         commands.clear();
@@ -78,6 +139,13 @@ TEST_F(MainFrameTest, EveryAcceleratorAndMenuItemDeliversItsCommand)
             << c.keys;
         EXPECT_EQ(commands, std::vector<uint16_t> {c.command}) << c.keys;
     }
+
+    // A disabled command ignores its key.
+    frame->SetCommandEnabled(ID_SAVE, false);
+    commands.clear();
+    ASSERT_TRUE(PressKeys("Pivora", "ctrl+s space"));
+    ASSERT_TRUE(testsupport::PumpEventsUntil([&] { return !commands.empty(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(commands, std::vector<uint16_t> {ID_PLAY_PAUSE});
 }
 
 TEST_F(MainFrameTest, ClosingIsHandedOnAndTheFrameStays)

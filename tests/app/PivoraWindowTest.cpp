@@ -1,4 +1,5 @@
 #include "app/MainFrame.h"
+#include "app/MainWindowLayout.h"
 #include "app/Pivora.h"
 #include "platform/media/EncoderRegistry.h"
 #include "platform/window/MessageWindow.h"
@@ -19,6 +20,7 @@
 
 #include <QAbstractButton>
 #include <QDropEvent>
+#include <QLabel>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QMimeData>
@@ -51,6 +53,20 @@ std::string SmallMovie()
                                 "-f lavfi -i testsrc=size=320x240:rate=25:duration=2 "
                                 "-f lavfi -i sine=frequency=440:duration=2 "
                                 "-c:v libx264 -pix_fmt yuv420p -c:a aac -shortest");
+}
+
+// All red, for measuring how much of the window the preview covers.
+std::string RedMovie()
+{
+    return testsupport::Fixture("window_red_320x240_4s.mp4",
+                                "-f lavfi -i color=c=red:size=320x240:rate=25:duration=4 "
+                                "-c:v libx264 -preset ultrafast -pix_fmt yuv420p");
+}
+
+// Sound and no picture.
+std::string SongWithoutPicture()
+{
+    return testsupport::Fixture("window_song.m4a", "-f lavfi -i sine=frequency=440:duration=1 -c:a aac");
 }
 
 // Long enough to be still saving while the test looks at it.
@@ -128,6 +144,26 @@ private:
     std::vector<Box> boxes;
 };
 
+// Notes whether any modal window (a dialog or a box) came up while it lived.
+class ModalWatcher {
+public:
+    ModalWatcher()
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                seen = true;
+                modal->close();
+            }
+        });
+        timer.start(20);
+    }
+    bool Seen() const { return seen; }
+
+private:
+    QTimer timer;
+    bool seen = false;
+};
+
 // Left edges of the five buttons at 96 DPI.
 constexpr int kButtonX[] = {15, 75, 135, 195, 255};
 
@@ -185,9 +221,20 @@ protected:
         ASSERT_EQ(pivora->Create(), S_OK);
         window = pivora->GetWindow();
         player = pivora->GetPlayer();
+        // A new window suits the screen; most tests work at the smallest size, whose layout is fixed.
+        startingSize = window->size();
+        ASSERT_TRUE(ResizeClient(MinimumClientSize()));
         if (desktopdriver::OnRealDisplay()) {
             ASSERT_TRUE(FocusWindow("Pivora"));
         }
+    }
+    // Resizes the frame so that the client gets `size` (never below the minimum).
+    bool ResizeClient(QSize size)
+    {
+        MainFrame* frame = pivora->GetFrame();
+        frame->resize(size + (frame->size() - window->size()));
+        return PumpEventsUntil([&] { return window->size() == size.expandedTo(MinimumClientSize()); },
+                               std::chrono::seconds(5));
     }
     void TearDown() override
     {
@@ -253,7 +300,22 @@ protected:
         pivora->GetFrame()->grab().save(QString::fromStdString("screenshots/" + name + ".png"));
     }
 
+    // How many pixels of the window show a red picture.
+    int RedPixels()
+    {
+        const QImage shot = window->grab().toImage();
+        int red = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                red += c.red() > 200 && c.green() < 60 && c.blue() < 60 ? 1 : 0;
+            }
+        }
+        return red;
+    }
+
     static inline std::shared_ptr<H264ClassFactory> h264Factory;
+    QSize startingSize;
     std::unique_ptr<Pivora> pivora;
     HWND window = nullptr;
     VideoPlayer* player = nullptr;
@@ -300,7 +362,60 @@ TEST_F(PivoraWindowTest, LayoutAt96DpiWithOnlyOpenEnabled)
     EXPECT_EQ(shot.pixelColor(315, 200), QColor(211, 211, 211));
     EXPECT_EQ(shot.pixelColor(5, 5), QColor(211, 211, 211));
     EXPECT_EQ(shot.pixelColor(400, 300), QColor(169, 169, 169));
+
+    // First start explains itself: how to begin in the preview, the keys in
+    // each button's tip, the pane's purpose and no scroll bar yet.
+    ASSERT_TRUE(pivora->GetStartHint()->isVisible());
+    EXPECT_TRUE(pivora->GetStartHint()->text().startsWith("Open a movie or drop it here"));
+    EXPECT_EQ(pivora->GetStartHint()->geometry(), QRect(10, 10, 301, 301));
+    EXPECT_FALSE(pivora->GetScrollBar()->Control()->isVisible());
+    const char* tips[] = {"Open a movie (Ctrl+O)", "Play (Space)", "Turn anti-clockwise (Left arrow)",
+                          "Turn clockwise (Right arrow)", "Save a turned copy (Ctrl+S)"};
+    for (size_t i = 0; i < 5; ++i) {
+        SendMessage(window, WM_MOUSEMOVE, 0, MakePointLParam(kButtonX[i] + 25, 346));
+        EXPECT_EQ(window->toolTip().toStdString(), tips[i]);
+    }
+    SendMessage(window, WM_MOUSEMOVE, 0, MakePointLParam(5, 5));
+    EXPECT_EQ(window->toolTip(), "");
     Screenshot("idle");
+}
+
+TEST_F(PivoraWindowTest, AResizedWindowGivesThePreviewTheRoom)
+{
+    // A new window is larger than the smallest one, in its shape.
+    EXPECT_GT(startingSize.height(), MinimumClientSize().height());
+    EXPECT_GT(startingSize.width(), MinimumClientSize().width());
+    ASSERT_TRUE(ResizeClient(startingSize));
+    PumpEventsFor(std::chrono::milliseconds(100));
+    Screenshot("first-start");
+    ASSERT_TRUE(ResizeClient(MinimumClientSize()));
+
+    Drop({RedMovie()});
+    ASSERT_TRUE(PumpEventsUntil([&] { return player->GetPainter().GetCurrentFrame() != nullptr; }));
+    PumpEventsFor(std::chrono::milliseconds(200));
+    EXPECT_FALSE(pivora->GetStartHint()->isVisible());
+    const int smallest = RedPixels();
+    ASSERT_GT(smallest, 10000);
+
+    const QSize large(1200, 900 - (pivora->GetFrame()->height() - window->height()));
+    ASSERT_TRUE(ResizeClient(large));
+    PumpEventsFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(player->GetPainter().geometry(), pivora->GetLayout().preview.toRect());
+    EXPECT_GE(RedPixels(), smallest * 5 / 2) << smallest;
+    // The buttons follow: a click on the moved play/pause button pauses.
+    const QRectF playPause = pivora->GetLayout().buttons[1];
+    const QPoint at = window->mapToGlobal(playPause.center().toPoint());
+    ASSERT_TRUE(ClickAt(at.x(), at.y()));
+    ASSERT_TRUE(PumpEventsUntil([&] { return player->IsPaused(); }));
+    player->Play();
+    PumpEventsFor(std::chrono::milliseconds(200));
+    Screenshot("resized-playing");
+
+    // F11 and back.
+    ASSERT_TRUE(PressKeys("Pivora", "F11"));
+    ASSERT_TRUE(PumpEventsUntil([&] { return pivora->GetFrame()->isFullScreen(); }));
+    ASSERT_TRUE(PressKeys("Pivora", "F11"));
+    ASSERT_TRUE(PumpEventsUntil([&] { return !pivora->GetFrame()->isFullScreen(); }));
 }
 
 TEST_F(PivoraWindowTest, ButtonClicksRunTheirCommandsAndFollowThePlayer)
@@ -341,25 +456,37 @@ TEST_F(PivoraWindowTest, ButtonClicksRunTheirCommandsAndFollowThePlayer)
     EXPECT_TRUE(player->IsLoaded());
 }
 
-TEST_F(PivoraWindowTest, KeysWorkWhateverTheButtonsShow)
+TEST_F(PivoraWindowTest, KeysDoOnlyWhatCanSucceed)
 {
-    // Space before any movie does nothing; the arrows turn and enable saving.
-    ASSERT_TRUE(PressKeys("Pivora", "space"));
+    // With no movie, the keys of the disabled buttons do nothing: no turn, no dialog, no job.
+    {
+        ModalWatcher modal;
+        ASSERT_TRUE(PressKeys("Pivora", "space Right Left ctrl+s"));
+        PumpEventsFor(std::chrono::milliseconds(500));
+        EXPECT_FALSE(modal.Seen());
+    }
     EXPECT_FALSE(player->IsLoaded());
-    ASSERT_TRUE(PressKeys("Pivora", "Right"));
-    EXPECT_EQ(player->GetRotation(), 1);
-    EXPECT_TRUE(pivora->GetButton(4)->IsEnabled());
-    EXPECT_FALSE(pivora->GetButton(3)->IsEnabled());
-    ASSERT_TRUE(PressKeys("Pivora", "Right Right Right"));
     EXPECT_EQ(player->GetRotation(), 0);
-    EXPECT_FALSE(pivora->GetButton(4)->IsEnabled());
-    ASSERT_TRUE(PressKeys("Pivora", "Left"));
-    EXPECT_EQ(player->GetRotation(), 3);
+    EXPECT_EQ(pivora->GetJobList()->GetJobCount(), 0u);
+    EXPECT_EQ(Enabled(), (std::vector<bool> {true, false, false, false, false}));
 
     ASSERT_TRUE(OpenThroughDialog(SmallMovie()));
     ASSERT_TRUE(PumpEventsUntil([&] { return !player->IsPaused(); }));
     ASSERT_TRUE(PressKeys("Pivora", "space"));
     ASSERT_TRUE(PumpEventsUntil([&] { return player->IsPaused(); }));
+
+    // Nothing to turn (no turn, no display matrix): Ctrl+S says so and queues nothing.
+    {
+        BoxWatcher watcher;
+        ASSERT_TRUE(PressKeys("Pivora", "ctrl+s"));
+        ASSERT_TRUE(PumpEventsUntil([&] { return !watcher.Boxes().empty(); }, std::chrono::seconds(5)));
+        EXPECT_EQ(watcher.Boxes().front().text, "Nothing to turn: turn the movie first.");
+        EXPECT_EQ(pivora->GetJobList()->GetJobCount(), 0u);
+    }
+    EXPECT_FALSE(pivora->GetButton(4)->IsEnabled());
+    ASSERT_TRUE(PressKeys("Pivora", "Right"));
+    EXPECT_EQ(player->GetRotation(), 1);
+    EXPECT_TRUE(pivora->GetButton(4)->IsEnabled());
 
     // Alt+/ and Alt+? open the About box; OK and Escape close it.
     for (const char* keys : {"alt+slash", "alt+question"}) {
@@ -404,14 +531,17 @@ TEST_F(PivoraWindowTest, SaveRoadFromDialogToCheckedFile)
     EXPECT_EQ(job->outputPath, output);
     EXPECT_EQ(job->rotation, 1);
     EXPECT_EQ(job->kind, TranscodeKind::Reencode); // the first file type, the default
-    // Saving stops the preview but keeps the movie and its turn; play/pause
-    // then does nothing until the movie is opened again.
-    EXPECT_EQ(player->GetDecoder(), nullptr);
+    // The movie stays on show, paused with its turn, ready to be saved again.
+    EXPECT_TRUE(player->IsLoaded());
+    EXPECT_TRUE(player->IsPaused());
+    EXPECT_NE(player->GetDecoder(), nullptr);
+    EXPECT_NE(player->GetPainter().GetCurrentFrame(), nullptr);
     EXPECT_EQ(player->GetPath(), movie);
-    ASSERT_TRUE(PressKeys("Pivora", "space"));
-    EXPECT_EQ(player->GetClock(), nullptr);
     EXPECT_EQ(player->GetRotation(), 1);
-    EXPECT_TRUE(pivora->GetButton(4)->IsEnabled());
+    EXPECT_EQ(Enabled(), (std::vector<bool> {true, true, true, true, true}));
+    EXPECT_EQ(Pictures()[1], 158);
+    ASSERT_TRUE(PressKeys("Pivora", "space"));
+    ASSERT_TRUE(PumpEventsUntil([&] { return !player->IsPaused(); }));
 
     ASSERT_TRUE(PumpEventsUntil([&] { return job->progress == 1000 || job->failed; }, std::chrono::seconds(120)));
     window->SetHandler(pivora.get());
@@ -533,10 +663,43 @@ TEST_F(PivoraWindowTest, UnplayableMovieIsReportedAndLeavesTheButtonsOff)
     BoxWatcher watcher;
     Drop({notAMovie});
     ASSERT_TRUE(PumpEventsUntil([&] { return !watcher.Boxes().empty(); }));
-    EXPECT_EQ(watcher.Boxes().front().text.toStdString(), "Error playing file:\n" + notAMovie + "\n");
+    EXPECT_EQ(watcher.Boxes().front().text.toStdString(), notAMovie + " is not a movie: unknown format");
+    EXPECT_EQ(watcher.Boxes().front().title, "Cannot open the movie");
     EXPECT_EQ(watcher.Boxes().front().icon, QMessageBox::Critical);
     EXPECT_EQ(Enabled(), (std::vector<bool> {true, false, false, false, false}));
     EXPECT_EQ(watcher.Boxes().size(), 1u);
+}
+
+TEST_F(PivoraWindowTest, AFileThatIsNoMovieSaysWhyAndTheMovieOnShowStays)
+{
+    testsupport::TempDir dir;
+    const std::string movie = SmallMovie();
+    Drop({movie});
+    ASSERT_TRUE(PumpEventsUntil([&] { return player->IsLoaded() && player->GetPainter().GetCurrentFrame() != nullptr; }));
+    pivora->OnRotateClockwise();
+    const std::string notes = dir.File("notes.mp4");
+    std::ofstream(notes) << "not a movie";
+    const std::string song = SongWithoutPicture();
+    const struct {
+        std::string path;
+        std::string text;
+    } cases[] = {
+        {notes, notes + " is not a movie: unknown format"},
+        {song, song + " is not a movie: no picture"},
+        {dir.File("gone.mp4"), dir.File("gone.mp4") + " cannot be read: no such file"},
+    };
+    for (const auto& c : cases) {
+        BoxWatcher watcher;
+        Drop({c.path});
+        ASSERT_TRUE(PumpEventsUntil([&] { return !watcher.Boxes().empty(); })) << c.path;
+        EXPECT_EQ(watcher.Boxes().front().text.toStdString(), c.text);
+        EXPECT_EQ(watcher.Boxes().front().title, "Cannot open the movie");
+        // The movie on show stays, with its turn.
+        EXPECT_TRUE(player->IsLoaded());
+        EXPECT_EQ(player->GetPath(), movie);
+        EXPECT_EQ(player->GetRotation(), 1);
+        EXPECT_NE(player->GetPainter().GetCurrentFrame(), nullptr);
+    }
 }
 
 TEST_F(PivoraWindowTest, MissingFileIsReportedWhetherDroppedOrNamedAtStart)
@@ -553,9 +716,10 @@ TEST_F(PivoraWindowTest, MissingFileIsReportedWhetherDroppedOrNamedAtStart)
         BoxWatcher watcher;
         open("/no/such/folder/movie.mp4");
         ASSERT_TRUE(PumpEventsUntil([&] { return !watcher.Boxes().empty(); }));
-        EXPECT_EQ(watcher.Boxes().front().text.toStdString(), "Error playing file:\n/no/such/folder/movie.mp4\n");
+        EXPECT_EQ(watcher.Boxes().front().text.toStdString(),
+                  "/no/such/folder/movie.mp4 cannot be read: no such file");
         EXPECT_EQ(watcher.Boxes().front().icon, QMessageBox::Critical);
-        EXPECT_EQ(watcher.Boxes().front().title, "");
+        EXPECT_EQ(watcher.Boxes().front().title, "Cannot open the movie");
         EXPECT_EQ(Enabled(), (std::vector<bool> {true, false, false, false, false}));
     }
 }
@@ -713,13 +877,14 @@ TEST_F(PivoraWindowTest, PhoneMovieShowsUprightAndSavesTurnedFromThere)
     EXPECT_TRUE(BlueLeftRedRight(window->grab().toImage())) << "not shown upright";
     Screenshot("phone-upright");
     EXPECT_EQ(player->GetRotation(), 0);
-    EXPECT_FALSE(pivora->GetButton(4)->IsEnabled());
+    // Its display matrix is something to turn.
+    EXPECT_TRUE(pivora->GetButton(4)->IsEnabled());
 
-    // Ctrl+S with no turn (the key works while the button is off): the upright copy.
+    // Saved with no turn of the user's: the upright copy.
     const std::string upright = dir.File("upright.mp4");
     SaveThroughDialog(upright);
-    // Right, then Ctrl+S: turned a quarter from what the preview showed, so the stored picture upside down.
-    ASSERT_TRUE(OpenThroughDialog(movie));
+    // The movie stays: Right, then Ctrl+S: turned a quarter from what the
+    // preview showed, so the stored picture upside down.
     ASSERT_TRUE(PressKeys("Pivora", "Right"));
     ASSERT_EQ(player->GetRotation(), 1);
     const std::string turned = dir.File("turned.mp4");
@@ -738,17 +903,77 @@ TEST_F(PivoraWindowTest, PhoneMovieShowsUprightAndSavesTurnedFromThere)
     EXPECT_EQ(SavedPicture(turned), "320,240\nBBRR");
 }
 
-TEST_F(PivoraWindowTest, CtrlSWithNoTurnOnAMovieWithoutMatrixQueuesAJobThatFails)
+TEST_F(PivoraWindowTest, AFailedSaveSaysWhyOnItsCard)
 {
-    testsupport::TempDir dir;
-    ASSERT_TRUE(OpenThroughDialog(SmallMovie()));
-    SaveThroughDialog(dir.File("same.mp4"));
+    // Not even root may make files in /sys.
+    const std::string output = "/sys/pivora-window-test.mp4";
     TranscodeJobList* jobs = pivora->GetJobList();
-    ASSERT_EQ(jobs->GetJobCount(), 1u);
+    jobs->AddJob(std::make_unique<TranscodeJob>(SmallMovie(), output, 1));
     const TranscodeJob* job = nullptr;
     ASSERT_EQ(jobs->GetJob(0, &job), S_OK);
-    EXPECT_EQ(job->rotation, 0);
     ASSERT_TRUE(PumpEventsUntil([&] { return job->progress == 1000 || job->failed; }, std::chrono::seconds(60)));
-    EXPECT_TRUE(job->failed);
-    EXPECT_FALSE(std::filesystem::exists(dir.File("same.mp4")));
+    ASSERT_TRUE(job->failed);
+    EXPECT_EQ(JobStatusLine(*job), "Status: Failed");
+    EXPECT_EQ(JobFailureText(*job), "Cannot write to /sys: permission denied");
+    // The whole reason is the card's tip; the button's tip says what it does.
+    const QRectF card = pivora->GetJobListPane()->RowRect(0);
+    SendMessage(window, WM_MOUSEMOVE, 0, MakePointLParam(static_cast<int>(card.left()) + 20,
+                                                         static_cast<int>(card.center().y())));
+    EXPECT_NE(window->toolTip().toStdString().find("Cannot write to /sys: permission denied"), std::string::npos)
+        << window->toolTip().toStdString();
+    const QRectF button = pivora->GetJobListPane()->RowButton(0).Rect();
+    SendMessage(window, WM_MOUSEMOVE, 0, MakePointLParam(static_cast<int>(button.center().x()),
+                                                         static_cast<int>(button.center().y())));
+    EXPECT_EQ(window->toolTip(), "Remove from the list");
+    EXPECT_FALSE(pivora->GetJobListPane()->RowButton(0).ShowsStopSquare());
+    // The card's third line, in red ink, under the status.
+    PumpEventsFor(std::chrono::milliseconds(100));
+    const QImage shot = window->grab().toImage();
+    int redInk = 0;
+    for (int y = static_cast<int>(card.center().y()); y < static_cast<int>(card.bottom()); ++y) {
+        for (int x = static_cast<int>(card.left()); x < static_cast<int>(card.right()) - 30; ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            redInk += c.red() > 120 && c.green() < 90 && c.blue() < 90 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(redInk, 20);
+    Screenshot("failed-card");
+}
+
+TEST_F(PivoraWindowTest, TheExitQuestionGoesWhenTheLastSaveEnds)
+{
+    testsupport::TempDir dir;
+    TranscodeJobList* jobs = pivora->GetJobList();
+    jobs->AddJob(std::make_unique<TranscodeJob>(SmallMovie(), dir.File("out.mp4"), 1));
+    BoxWatcher watcher(false);
+    QTimer::singleShot(0, [&] { pivora->GetFrame()->close(); });
+    // Nobody answers: the window goes once the save has ended, and the copy is whole.
+    ASSERT_TRUE(PumpEventsUntil([&] { return !IsWindow(window); }, std::chrono::seconds(60)));
+    ASSERT_EQ(watcher.Boxes().size(), 1u);
+    EXPECT_EQ(watcher.Boxes().front().title, "Confirm exit");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(dir.File("out.mp4")));
+}
+
+TEST_F(PivoraWindowTest, TheLastPictureStaysUntilThePlayedAgainMoviesFirst)
+{
+    Drop({SmallMovie()});
+    ASSERT_TRUE(PumpEventsUntil([&] { return player->GetPainter().GetCurrentFrame() != nullptr; }));
+    // After every message: is a picture on show, and has the movie ended
+    // (no clock while it loads again) and started again?
+    bool everBlank = false;
+    bool ended = false;
+    bool restarted = false;
+    MessageObserver observer(pivora.get(), [&] {
+        everBlank = everBlank || player->GetPainter().GetCurrentFrame() == nullptr;
+        ended = ended || player->GetClock() == nullptr;
+        restarted = restarted || (ended && player->GetClock() != nullptr);
+    });
+    window->SetHandler(&observer);
+    const bool playedAgain = PumpEventsUntil([&] { return restarted; }, std::chrono::seconds(20));
+    PumpEventsFor(std::chrono::milliseconds(200));
+    window->SetHandler(pivora.get());
+    ASSERT_TRUE(playedAgain);
+    EXPECT_FALSE(everBlank);
+    EXPECT_NE(player->GetPainter().GetCurrentFrame(), nullptr);
 }

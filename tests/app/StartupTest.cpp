@@ -67,11 +67,12 @@ TEST(Startup, LayoutFollowsTheDesktopDpi)
     // 144 DPI: 651 units become ceil(651 * 1.5) = 977 pixels, and Qt adds no scaling of its own.
     const ProgramRun run =
         RunProgram("QT_FONT_DPI=144", desktopdriver::FindWindowCommand("--name '^Pivora$'") +
-                                      " && sleep 0.3 && xdotool getwindowgeometry \"$w\" && " +
+                                      " && sleep 0.3 && xprop -id \"$w\" WM_NORMAL_HINTS && " +
                                           desktopdriver::FocusCommand("Pivora") + " && xdotool key --delay 100 alt+f x");
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_NE(run.log.find("DPI = 144.000000, 144.000000\n"), std::string::npos) << run.log;
-    EXPECT_NE(run.inputOutput.find("Geometry: 977x"), std::string::npos) << run.inputOutput;
+    // The window may grow, never below the layout's minimum.
+    EXPECT_NE(run.inputOutput.find("minimum size: 977 by "), std::string::npos) << run.inputOutput;
 }
 
 TEST(Startup, MissingComponentIsNamedAndNothingStarts)
@@ -144,11 +145,25 @@ TEST(Startup, MovieOnTheCommandLineOpensAndPlays)
     ASSERT_NE(loaded, std::string::npos) << run.log;
     EXPECT_NE(run.log.find("VideoPlayer::OnPlaybackEnded\n", loaded), std::string::npos) << run.log;
     EXPECT_TRUE(std::regex_search(run.log, kExitEnd)) << run.log;
+    // A quiet terminal: the log has it all.
+    EXPECT_EQ(run.errors, "");
+}
+
+TEST(Startup, VerboseRunsCopyTheLogToTheTerminal)
+{
+    for (const char* way : {"PIVORA_VERBOSE=1|", "|--verbose"}) {
+        const std::string environment = std::string(way).substr(0, std::string(way).find('|'));
+        const std::string arguments = std::string(way).substr(std::string(way).find('|') + 1);
+        const ProgramRun run = RunProgram(environment, desktopdriver::FindWindowCommand("--name '^Pivora$'") +
+                                                           " && " + QuitCommand(), arguments);
+        EXPECT_EQ(run.exitCode, 0) << way;
+        EXPECT_NE(run.errors.find("Application started - "), std::string::npos) << way << ": " << run.errors;
+    }
 }
 
 TEST(Startup, MissingMovieOnTheCommandLineIsReportedAsADropOfIt)
 {
-    // The error box has the default caption: the program's second window.
+    // The error box is the program's second window.
     const std::string answerBox =
         "for i in $(seq 300); do ids=$(xdotool search --onlyvisible --class '^pivora$'); "
         "[ $(echo $ids | wc -w) -ge 2 ] && break; sleep 0.1; done; "
@@ -156,7 +171,7 @@ TEST(Startup, MissingMovieOnTheCommandLineIsReportedAsADropOfIt)
         "echo \"box: $(xdotool getwindowname $box)\" && sleep 0.2 && xdotool windowfocus --sync $box key Return";
     const ProgramRun run = RunProgram("", answerBox + " && " + QuitCommand(), "/no/such/movie.mp4");
     EXPECT_EQ(run.exitCode, 0) << run.errors;
-    EXPECT_NE(run.inputOutput.find("box: pivora\n"), std::string::npos) << run.inputOutput;
+    EXPECT_NE(run.inputOutput.find("box: Cannot open the movie\n"), std::string::npos) << run.inputOutput;
     EXPECT_EQ(run.log.find("VideoPlayer::OnLoaded"), std::string::npos) << run.log;
     EXPECT_TRUE(std::regex_search(run.log, kExitEnd)) << run.log;
 }

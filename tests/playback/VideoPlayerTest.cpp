@@ -377,7 +377,9 @@ TEST_F(VideoPlayerTest, FirstPictureShowsAfterTheReloadWhenItStartsLate)
     ASSERT_TRUE(WaitForEvents(4, 20s));
     EXPECT_EQ(events.Events(), (Events {PlayerLoaded, PlayerPlaying, PlayerPaused, PlayerLoaded}));
     EXPECT_TRUE(player->IsPaused());
-    ASSERT_TRUE(PumpUntil([&] { return player->GetPainter().GetCurrentFrame() != nullptr; }));
+    // The last picture stays until the reload's first one takes its place.
+    ASSERT_NE(player->GetPainter().GetCurrentFrame(), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return player->GetPainter().GetCurrentFrame()->timestamp < 10'000'000; }));
     EXPECT_NEAR(static_cast<double>(player->GetPainter().GetCurrentFrame()->timestamp), 5'000'000.0, 200'000.0);
     PumpFor(50ms);
     const QImage picture = player->GetPainter().GrabPicture();

@@ -159,17 +159,25 @@ TEST_F(JobListPaneTest, RowGeometryAt96Dpi)
     }
 }
 
-TEST_F(JobListPaneTest, EmptyListIsAPlainGreyPaneWithADisabledScrollBar)
+TEST_F(JobListPaneTest, EmptyListSaysWhatThePaneIsForWithoutAScrollBar)
 {
     const QImage image = Render();
-    for (const QPoint& p : {QPoint(321, 10), QPoint(326, 15), QPoint(607, 25), QPoint(450, 200), QPoint(621, 370)}) {
+    for (const QPoint& p : {QPoint(321, 10), QPoint(326, 15), QPoint(612, 25), QPoint(450, 200), QPoint(621, 370)}) {
         EXPECT_EQ(widgettest::At(image, p.x(), p.y()), kPaneGrey) << p.x() << "," << p.y();
     }
+    // The heading and its lines at the top, nothing further down.
+    EXPECT_TRUE(HasInk(image, QRectF(330, 20, 200, 20)));
+    EXPECT_TRUE(HasInk(image, QRectF(330, 45, 250, 40)));
+    EXPECT_FALSE(HasInk(image, QRectF(322, 120, 299, 250)));
     EXPECT_EQ(widgettest::At(image, 320, 200), QColor(Qt::white));
     EXPECT_EQ(widgettest::At(image, 623, 200), QColor(Qt::white));
-    EXPECT_FALSE(scrollBar->Control()->isEnabled());
+    EXPECT_FALSE(scrollBar->Control()->isVisible());
     EXPECT_EQ(pane->VisibleRowCount(), 0u);
     EXPECT_FALSE(Press(607, 25));
+    // One job brings the scroll bar, greyed while everything fits.
+    AddFinishedJobs(1);
+    EXPECT_TRUE(scrollBar->Control()->isVisible());
+    EXPECT_FALSE(scrollBar->Control()->isEnabled());
 }
 
 TEST_F(JobListPaneTest, ThreeJobsFillThreeRowsAndOnlyTheirButtonsListen)
@@ -193,10 +201,74 @@ TEST_F(JobListPaneTest, ThreeJobsFillThreeRowsAndOnlyTheirButtonsListen)
         EXPECT_FALSE(HasInk(image, rightOfText));
     }
 
+    // A running job's button is a stop square, the others an X.
+    EXPECT_FALSE(pane->RowButton(0).ShowsStopSquare());
+    EXPECT_TRUE(pane->RowButton(1).ShowsStopSquare());
+    EXPECT_FALSE(pane->RowButton(2).ShowsStopSquare());
+    // The running job's progress bar: green up to 45.7% of what is left of its status line.
+    const QRectF text = pane->TextRect(1);
+    int green = 0;
+    for (int x = static_cast<int>(text.left()); x < static_cast<int>(text.right()); ++x) {
+        const QColor c = widgettest::At(image, x, static_cast<int>(text.center().y()) + 9);
+        green += c.green() > c.red() + 40 && c.green() > c.blue() + 40 ? 1 : 0;
+    }
+    EXPECT_GT(green, 30);
+    // Long names lose their middle on the card; the tip has them whole.
+    EXPECT_EQ(pane->ToolTipAt(400, static_cast<float>(text.center().y())),
+              "/movies/a very long name that cannot possibly fit in one row of the pane.mp4\n"
+              "→ /nonexistent-folder/out.mp4");
+
     // Rows without a job get no messages; the buttons of the others do.
     EXPECT_FALSE(pane->HandleMessage(window.get(), WM_MOUSEMOVE, 0, MakePointLParam(607, 13 + 3 * 51 + 12)));
     EXPECT_TRUE(pane->HandleMessage(window.get(), WM_MOUSEMOVE, 0, MakePointLParam(607, 13 + 2 * 51 + 12)));
     EXPECT_FALSE(pane->HandleMessage(window.get(), WM_MOUSEMOVE, 0, MakePointLParam(450, 30)));
+}
+
+TEST_F(JobListPaneTest, ADoubleClickOnACompletedCardOpensItsFolder)
+{
+    std::vector<std::string> opened;
+    pane->SetFolderOpener([&](const std::string& folder) { opened.push_back(folder); });
+    jobs->Add("/movies/done.mp4", 1000, false);
+    jobs->Add("/movies/broken.mp4", 0, true);
+    ASSERT_TRUE(scrollBar->HandleMessage(window.get(), MSG_JOB_LIST_CHANGED, 0, 0));
+    const auto pressRow = [&](uint32_t row) {
+        const QPointF at = pane->TextRect(row).center();
+        return pane->HandleMessage(window.get(), WM_LBUTTONDOWN, 0,
+                                   MakePointLParam(static_cast<int>(at.x()), static_cast<int>(at.y())));
+    };
+    ASSERT_TRUE(pressRow(0));
+    EXPECT_TRUE(opened.empty());
+    ASSERT_TRUE(pressRow(0));
+    EXPECT_EQ(opened, std::vector<std::string> {"/nonexistent-folder"});
+    // A third press starts a new double-click; presses on two cards make none.
+    ASSERT_TRUE(pressRow(0));
+    ASSERT_TRUE(pressRow(1));
+    ASSERT_TRUE(pressRow(0));
+    EXPECT_EQ(opened.size(), 1u);
+    // A failed card has no copy to show.
+    ASSERT_TRUE(pressRow(1));
+    ASSERT_TRUE(pressRow(1));
+    EXPECT_EQ(opened.size(), 1u);
+}
+
+TEST_F(JobListPaneTest, ATallerPaneHoldsMoreRowsAndPagesByThem)
+{
+    AddFinishedJobs(12);
+    pane->SetBounds(QRectF(321, 10, 301, 361 + 3 * 51));
+    scrollBar->SetGeometry(QRectF(622, 10, 20, 361 + 3 * 51));
+    EXPECT_EQ(pane->RowCapacity(), 10u);
+    EXPECT_EQ(pane->VisibleRowCount(), 10u);
+    QScrollBar* control = scrollBar->Control();
+    EXPECT_EQ(control->geometry(), QRect(622, 10, 20, 361 + 3 * 51));
+    EXPECT_EQ(control->pageStep(), 10);
+    EXPECT_EQ(control->maximum(), 2);
+    Scroll(SB_BOTTOM);
+    EXPECT_EQ(pane->FirstVisibleJob(), 2u);
+    // Row 9's X removes job 11.
+    const QRectF button = pane->RowButton(9).Rect();
+    ASSERT_TRUE(Press(static_cast<int>(button.center().x()), static_cast<int>(button.center().y())));
+    EXPECT_EQ(jobs->List()->GetJobCount(), 11u);
+    EXPECT_EQ(InputPathAt(10), "/movies/job10.mp4");
 }
 
 TEST_F(JobListPaneTest, TwelveJobsScrollFromZeroToFive)

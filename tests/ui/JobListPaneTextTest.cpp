@@ -1,7 +1,10 @@
+#include "platform/media/AVUtils.h"
 #include "transcode/TranscodeJob.h"
 #include "ui/JobListPane.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -43,6 +46,34 @@ TEST(JobListPaneTextTest, StatusLineNotesACompleteSaveWithoutSound)
     EXPECT_EQ(JobStatusLine(job), "Status: Complete (without sound)");
     job.failed = true;
     EXPECT_EQ(JobStatusLine(job), "Status: Failed");
+}
+
+TEST(JobListPaneTextTest, FailureTextSaysWhyInPlainWords)
+{
+    // The test binary itself is a file that can be read.
+    const std::string readable = "/proc/self/exe";
+    const struct {
+        std::string input;
+        HRESULT failure;
+        const char* expected;
+    } cases[] = {
+        {readable, HResultFromErrno(EACCES), "Cannot write to /saves/today: permission denied"},
+        {readable, HResultFromErrno(EROFS), "Cannot write to /saves/today: read-only file system"},
+        {readable, HResultFromErrno(ENOSPC), "The disk is full"},
+        {readable, HResultFromErrno(EDQUOT), "The disk is full"},
+        {"/no/such/movie.mp4", HResultFromErrno(ENOENT), "The movie could not be read: no such file"},
+        {readable, HResultFromAVError(AVERROR_INVALIDDATA),
+         "The movie could not be read: Invalid data found when processing input"},
+        {readable, E_FAIL, "The copy could not be made (error 0x80004005)"},
+        {readable, MF_E_INVALIDMEDIATYPE, "The copy could not be made (error 0xc00d36b4)"},
+    };
+    for (const auto& c : cases) {
+        TranscodeJob job(c.input, "/saves/today/copy.mp4", 1);
+        EXPECT_EQ(JobFailureText(job), "") << "not failed";
+        job.failed = true;
+        job.failure = c.failure;
+        EXPECT_EQ(JobFailureText(job), c.expected);
+    }
 }
 
 TEST(JobListPaneTextTest, ProgressIsAPercentageWithOneDecimal)

@@ -18,6 +18,7 @@ namespace {
 
 const QColor kBackground(255, 255, 255);
 const QColor kFace(230, 230, 250);
+const QColor kDisabledFace(222, 222, 222);
 const QColor kHover(173, 216, 230);
 constexpr uint16_t kOrangeX = 156;
 
@@ -96,12 +97,13 @@ TEST_F(RoundButtonTest, FaceAndOutlineColoursInEachLook)
 
     button.SetEnabled(false);
     EXPECT_FALSE(button.HandleMessage(window.get(), WM_MOUSEMOVE, 0, At(41, 40)));
+    // Disabled: a grey face, a grey outline.
     QImage disabled = Render(button);
-    EXPECT_EQ(widgettest::At(disabled, 24, 45), kFace);
+    EXPECT_EQ(widgettest::At(disabled, 24, 45), kDisabledFace);
     EXPECT_NEAR(widgettest::At(disabled, 19, 45).red(), HalfBlend(169, 255), 3);
 }
 
-TEST_F(RoundButtonTest, PictureIsCentredAndHalfTransparentWhenDisabled)
+TEST_F(RoundButtonTest, PictureIsCentredAndFadedWhenDisabled)
 {
     const QImage* picture = GetBitmap(kOrangeX);
     ASSERT_NE(picture, nullptr);
@@ -113,11 +115,19 @@ TEST_F(RoundButtonTest, PictureIsCentredAndHalfTransparentWhenDisabled)
     EXPECT_EQ(widgettest::At(Render(button), 45, 45), ink);
     EXPECT_EQ(widgettest::At(Render(button), 21, 45), kFace);   // transparent part of the picture
 
+    // Disabled: 30% of the picture over the grey face, unmistakably off.
     button.SetEnabled(false);
     const QColor faded = widgettest::At(Render(button), 45, 45);
-    EXPECT_NEAR(faded.red(), (ink.red() + kFace.red()) / 2, 2);
-    EXPECT_NEAR(faded.green(), (ink.green() + kFace.green()) / 2, 2);
-    EXPECT_NEAR(faded.blue(), (ink.blue() + kFace.blue()) / 2, 2);
+    EXPECT_NEAR(faded.red(), ink.red() * 0.3 + kDisabledFace.red() * 0.7, 2);
+    EXPECT_NEAR(faded.green(), ink.green() * 0.3 + kDisabledFace.green() * 0.7, 2);
+    EXPECT_NEAR(faded.blue(), ink.blue() * 0.3 + kDisabledFace.blue() * 0.7, 2);
+
+    // A running job's button shows a red stop square in place of the picture.
+    button.SetEnabled(true);
+    button.SetStopSquare(true);
+    const QImage stop = Render(button);
+    EXPECT_EQ(widgettest::At(stop, 45, 45), QColor(178, 34, 34));
+    EXPECT_EQ(widgettest::At(stop, 24, 45), kFace);
 }
 
 TEST_F(RoundButtonTest, CornerRadiusIsATenthOfTheSize)

@@ -1,5 +1,7 @@
 #include "util/Utils.h"
 
+#include "util/LogVerbosity.h"
+
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +156,25 @@ TEST_F(LogTest, ErrorBoxLimitAndNoLogFile)
     EXPECT_TRUE(g_boxText.empty());
     SetErrorBoxPresenter(nullptr);
     EXPECT_FALSE(std::filesystem::exists(logPath_));
+}
+
+TEST_F(LogTest, TheTerminalGetsOnlyFailuresUnlessVerbose)
+{
+    for (const bool verbose : {false, true}) {
+        SetVerboseLog(verbose);
+        testing::internal::CaptureStderr();
+        LogMessage("VideoPlayer::OnLoaded\n");
+        bool continued = false;
+        FailsHr(E_FAIL, &continued);
+        FailsCondition(false);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(errors.find("VideoPlayer::OnLoaded\n") != std::string::npos, verbose) << errors;
+        EXPECT_NE(errors.find("FAILED: hr=0x80004005 LogTest:"), std::string::npos) << errors;
+        EXPECT_NE(errors.find("##condition## FAILED LogTest:"), std::string::npos) << errors;
+        // The file has every line either way.
+        EXPECT_NE(Log().find("VideoPlayer::OnLoaded\n"), std::string::npos);
+    }
+    SetVerboseLog(false);
 }
 
 TEST_F(LogTest, UnwritableFolderStillReturns)

@@ -1,0 +1,21 @@
+#include "ui/ErrnoPhrase.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+std::string ErrnoPhrase(int error)
+{
+    switch (error) {
+    case ENOENT: return "no such file";
+    case EACCES:
+    case EPERM: return "permission denied";
+    default: break;
+    }
+    char buffer[256];
+    std::string text = strerror_r(error, buffer, sizeof buffer);
+    if (!text.empty()) {
+        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    }
+    return text;
+}
