@@ -2,6 +2,8 @@
 
 #include "util/Utils.h"
 
+#include <cmath>
+
 DecodeSkipping CatchUpPolicy::Next(int64_t lateness100ns)
 {
     const DecodeSkipping before = level;
@@ -9,9 +11,9 @@ DecodeSkipping CatchUpPolicy::Next(int64_t lateness100ns)
     calmPictures = lateness100ns < kAhead100ns ? calmPictures + 1 : 0;
     if (level == DecodeSkipping::None && lateness100ns > kBehind100ns) {
         level = DecodeSkipping::NonReferenceFrames;
-        LogMessage("VideoDecoder: pictures come out %.0f ms before their time or later; skipping frames "
-                   "no other frame refers to until the decoder keeps up\n",
-                   -TicksToMilliseconds(lateness100ns));
+        LogMessage("VideoDecoder: a picture came out %.0f ms %s its time; skipping frames no other frame "
+                   "refers to until the decoder keeps up\n",
+                   std::abs(TicksToMilliseconds(lateness100ns)), lateness100ns > 0 ? "after" : "before");
     } else if (level == DecodeSkipping::NonReferenceFrames && lateness100ns > kLate100ns &&
                picturesAtLevel > kSettlePictures) {
         level = DecodeSkipping::LoopFilter;

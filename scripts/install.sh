@@ -13,6 +13,7 @@ packages=(
   librsvg2-bin
   dbus-daemon desktop-file-utils appstream
   clang libclang-rt-14-dev
+  mpv # only for bench/preview_vs_mpv.sh, the side-by-side comparison
 )
 
 missing=()
