@@ -1,6 +1,8 @@
 // Reads every sample of the first video and first audio stream of a movie
 // through SourceReader (video as RGB32 or NV12, sound as 16-bit PCM) and
-// reports how fast. Usage: reader_bench INPUT [rgb32|nv12]
+// reports how fast. Usage: reader_bench INPUT [rgb32|nv12 [VIEWxVIEW]]
+// With a view size the pictures come made smaller for it, as the preview asks
+// for them.
 // Last line: video_frames=N audio_frames=M seconds=S fps=F
 
 #include "platform/media/MediaGuids.h"
@@ -24,12 +26,18 @@ int Fail(const char* what, HRESULT hr)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || argc > 3) {
-        std::printf("usage: %s INPUT [rgb32|nv12]\n", argv[0]);
+    if (argc < 2 || argc > 4) {
+        std::printf("usage: %s INPUT [rgb32|nv12 [VIEWxVIEW]]\n", argv[0]);
+        return 2;
+    }
+    unsigned viewWidth = 0;
+    unsigned viewHeight = 0;
+    if (argc == 4 && std::sscanf(argv[3], "%ux%u", &viewWidth, &viewHeight) != 2) {
+        std::printf("view size %s is not WIDTHxHEIGHT\n", argv[3]);
         return 2;
     }
     GUID videoFormat = MFVideoFormat_RGB32;
-    if (argc == 3) {
+    if (argc >= 3) {
         if (std::strcmp(argv[2], "nv12") == 0) {
             videoFormat = MFVideoFormat_NV12;
         } else if (std::strcmp(argv[2], "rgb32") != 0) {
@@ -60,6 +68,10 @@ int main(int argc, char** argv)
         hr = reader->SetCurrentMediaType(static_cast<uint32_t>(video), type);
         if (FAILED(hr)) {
             return Fail("video output type", hr);
+        }
+        hr = reader->SetVideoViewSize(static_cast<uint32_t>(video), viewWidth, viewHeight);
+        if (FAILED(hr)) {
+            return Fail("view size", hr);
         }
     }
     uint32_t blockAlign = 0;

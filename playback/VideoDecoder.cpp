@@ -134,6 +134,18 @@ void VideoDecoder::SetViewSize(uint32_t width, uint32_t height)
     viewHeight = height;
 }
 
+void VideoDecoder::SetClockTime(int64_t time)
+{
+    std::lock_guard lock(mutex);
+    clockTime = time;
+}
+
+DecodeSkipping VideoDecoder::GetDecodeSkipping()
+{
+    std::lock_guard lock(mutex);
+    return decodeSkipping;
+}
+
 void VideoDecoder::StopAudio()
 {
     {
@@ -234,10 +246,8 @@ HRESULT VideoDecoder::Init()
 
     if (videoStreamIndex >= 0) {
         GUARD_HR(ChooseVideoOutput());
-        std::shared_ptr<MediaType> current;
-        GUARD_HR(reader->GetCurrentMediaType(videoStreamIndex, &current));
+        GUARD_HR(FollowView());
         std::lock_guard lock(mutex);
-        videoType = std::move(current);
         videoActive = true;
     }
 
@@ -287,7 +297,69 @@ HRESULT VideoDecoder::ChooseVideoOutput()
 
 HRESULT VideoDecoder::ReadVideoSample()
 {
+    GUARD_HR(FollowView());
     return ReadSample(false);
+}
+
+HRESULT VideoDecoder::FollowView()
+{
+    const auto stream = static_cast<uint32_t>(videoStreamIndex);
+    uint32_t width = 0;
+    uint32_t height = 0;
+    {
+        std::lock_guard lock(mutex);
+        width = viewWidth;
+        height = viewHeight;
+    }
+    bool typeChanged = videoLayoutType == nullptr;
+    if (width != readerViewWidth || height != readerViewHeight) {
+        GUARD_HR(reader->SetVideoViewSize(stream, width, height));
+        readerViewWidth = width;
+        readerViewHeight = height;
+    }
+    GUID subtype {};
+    if (videoLayoutType != nullptr && SUCCEEDED(videoLayoutType->GetGUID(MF_MT_SUBTYPE, &subtype)) &&
+        subtype == MFVideoFormat_NV12 && displayAdapter != nullptr &&
+        !displayAdapter->CanConvertFormat(MakeFourCC('N', 'V', '1', '2'))) {
+        // GL failed: QPainter draws what comes from here on, so it comes as RGB32.
+        std::shared_ptr<MediaType> rgb32;
+        GUARD_HR(MFCreateMediaType(&rgb32));
+        GUARD_HR(rgb32->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video));
+        GUARD_HR(rgb32->SetGUID(MF_MT_SUBTYPE, MFVideoFormat_RGB32));
+        GUARD_HR(reader->SetCurrentMediaType(stream, *rgb32));
+        LogMessage("VideoDecoder: the painter no longer takes NV12; pictures come as RGB32\n");
+        typeChanged = true;
+    }
+    if (typeChanged) {
+        std::shared_ptr<MediaType> layout;
+        std::shared_ptr<MediaType> picture;
+        GUARD_HR(reader->GetCurrentMediaType(stream, &layout));
+        GUARD_HR(reader->GetPictureType(stream, &picture));
+        videoLayoutType = std::move(layout);
+        std::lock_guard lock(mutex);
+        videoType = std::move(picture);
+    }
+    return S_OK;
+}
+
+HRESULT VideoDecoder::FollowClock(int64_t time)
+{
+    int64_t now = 0;
+    {
+        std::lock_guard lock(mutex);
+        now = clockTime;
+    }
+    if (now == INT64_MIN) {
+        return S_OK;
+    }
+    const DecodeSkipping before = catchUp.Current();
+    const DecodeSkipping next = catchUp.Next(now - time);
+    if (next != before) {
+        GUARD_HR(reader->SetDecodeSkipping(static_cast<uint32_t>(videoStreamIndex), next));
+        std::lock_guard lock(mutex);
+        decodeSkipping = next;
+    }
+    return S_OK;
 }
 
 HRESULT VideoDecoder::ReadAudioSample()
@@ -352,24 +424,21 @@ HRESULT VideoDecoder::ReadSample(bool audio)
     decoded->timestamp = timestamp;
     decoded->streamFlags = streamFlags;
     if (!audio) {
-        uint32_t width = 0;
-        uint32_t height = 0;
+        std::shared_ptr<MediaType> picture;
+        if (changedType != nullptr) {
+            GUARD_HR(reader->GetPictureType(streamIndex, &picture));
+            videoLayoutType = std::move(changedType);
+        }
         {
             std::lock_guard lock(mutex);
-            if (changedType != nullptr) {
-                videoType = std::move(changedType);
+            if (picture != nullptr) {
+                videoType = std::move(picture);
             }
             decoded->mediaType = videoType;
-            width = viewWidth;
-            height = viewHeight;
         }
-        const bool nv12Wanted =
-            displayAdapter != nullptr && displayAdapter->CanConvertFormat(MakeFourCC('N', 'V', '1', '2'));
-        const HRESULT hr = frameScaler.Prepare(decoded.get(), width, height, nv12Wanted);
-        if (FAILED(hr)) {
-            // The frame as decoded still shows, only at more cost to the window thread.
-            LOG_HR_FAILED(hr);
-        }
+        // The picture's shape, colour and turn are its own; its pixels may be fewer.
+        decoded->layoutType = videoLayoutType;
+        GUARD_HR(FollowClock(timestamp));
     }
     {
         std::lock_guard lock(mutex);

@@ -13,10 +13,15 @@
 // Sound whose rate or channel count changes mid-stream is converted to the
 // opening format: the clock's output keeps the format it was opened with.
 //
+// Pictures come from the reader made smaller for the view (SetViewSize), and
+// the decoder leaves work out while they come late for the painter's clock
+// (SetClockTime, CatchUpPolicy).
+//
 // Threads: the decode thread owns `reader` and `resampler` and is the only
 // writer of the queue tails, the activity flags, the types and `duration`. The
 // window thread calls Start, Shutdown, HasAudio, GetAudioMediaType,
-// PeekVideoFrame, PopVideoFrame, GetDuration and GetDisplayOrientation; the
+// PeekVideoFrame, PopVideoFrame, SetViewSize, SetClockTime, GetDuration and
+// GetDisplayOrientation; the
 // audio callback thread calls TryPopAudioSample.
 
 #include "platform/media/DisplayOrientation.h"
@@ -24,7 +29,7 @@
 #include "platform/media/SourceReader.h"
 #include "platform/window/EventSource.h"
 #include "playback/AudioSampleSource.h"
-#include "ui/PreviewFrameScaler.h"
+#include "playback/CatchUpPolicy.h"
 #include "ui/DecodedSample.h"
 #include "ui/DisplayAdapter.h"
 #include "ui/VideoFrameSource.h"
@@ -81,6 +86,11 @@ public:
     std::unique_ptr<DecodedSample> PopVideoFrame() override;
     // Frames decoded from now on that are much larger than this come smaller.
     void SetViewSize(uint32_t width, uint32_t height) override;
+    // The clock's time at the painter's latest tick: a picture decoded once
+    // its own time has passed came late.
+    void SetClockTime(int64_t time) override;
+    // The work the decoder leaves out now to keep up (for tests and measurements).
+    DecodeSkipping GetDecodeSkipping();
     // The sound will not be played (no output for it): the decode thread stops
     // reading it and drops what is queued, so that nothing piles up.
     void StopAudio();
@@ -102,6 +112,10 @@ private:
     HRESULT Init();
     HRESULT ChooseVideoOutput();
     HRESULT ReadVideoSample();
+    // Before a picture is read: the view's size and the format the painter takes now.
+    HRESULT FollowView();
+    // After one was read at `time`: the work to leave out for the next ones.
+    HRESULT FollowClock(int64_t time);
     HRESULT ReadAudioSample();
     HRESULT ReadSample(bool audio);
     // Converts sound of a changed format to the opening one (`audioType`).
@@ -127,9 +141,14 @@ private:
     // Converts sound of a changed format; null while the format is the opening one.
     std::unique_ptr<Resampler> resampler;       // decode thread only
     std::shared_ptr<MediaType> resamplerInput;  // decode thread only
-    PreviewFrameScaler frameScaler;             // decode thread only
+    CatchUpPolicy catchUp;                      // decode thread only
+    std::shared_ptr<MediaType> videoLayoutType; // the pictures as made smaller; decode thread only
+    uint32_t readerViewWidth = 0;               // the view the reader was given; decode thread only
+    uint32_t readerViewHeight = 0;              // decode thread only
     uint32_t viewWidth = 0;                     // guarded by mutex
     uint32_t viewHeight = 0;                    // guarded by mutex
+    int64_t clockTime = INT64_MIN;              // INT64_MIN until told; guarded by mutex
+    DecodeSkipping decodeSkipping = DecodeSkipping::None; // written by the decode thread; guarded by mutex
     std::shared_ptr<SourceReader> interruptible; // guarded by mutex: `reader`, for Shutdown to interrupt
     // Raised by Shutdown; reaches every reader made, while it is still opening too.
     const std::shared_ptr<InterruptFlag> readerInterrupt = std::make_shared<InterruptFlag>();

@@ -15,6 +15,7 @@ packages=(
   qt6-wayland weston
   dpkg-dev file lintian help2man
   clang libclang-rt-14-dev
+  mpv # only for bench/preview_vs_mpv.sh, the side-by-side comparison
 )
 
 missing=()

@@ -19,6 +19,9 @@ public:
     // The largest size the picture is drawn at, in device pixels (0 × 0: not
     // known). A source may deliver pictures made smaller towards it.
     virtual void SetViewSize(uint32_t /*width*/, uint32_t /*height*/) {}
+    // The clock's time at each tick (100-ns). A source that falls behind it
+    // may decode less to keep up.
+    virtual void SetClockTime(int64_t /*time*/) {}
 
 protected:
     ~VideoFrameSource() = default;

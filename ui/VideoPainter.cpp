@@ -316,6 +316,7 @@ void VideoPainter::OnRepaintTick()
     // The time is read at every tick: reading it is how the wall clock finds the end.
     int64_t clockTime = 0;
     if (SUCCEEDED(clock->GetTime(&clockTime))) {
+        frames->SetClockTime(clockTime);
         int taken = 0;
         if ((currentFrame == nullptr || firstFrameDue) && frames->PeekVideoFrame() != nullptr) {
             // Nothing of these frames on show yet: the first one shows at once,
@@ -420,7 +421,7 @@ void VideoPainter::DrawSoftware(QPainter& painter)
     }
     if (subtype == MFVideoFormat_NV12) {
         // Decoded for GL before it failed: converted once, the frame stays RGB32.
-        const HRESULT hr = softwareConverter.Prepare(currentFrame.get(), 0, 0, false);
+        const HRESULT hr = softwareConverter.Convert(currentFrame.get());
         if (FAILED(hr)) {
             LOG_HR_FAILED(hr);
             return;

@@ -15,7 +15,7 @@
 #include "ui/DisplayAdapter.h"
 #include "ui/EventHandler.h"
 #include "ui/PresentationClock.h"
-#include "ui/PreviewFrameScaler.h"
+#include "ui/Rgb32FrameConverter.h"
 #include "ui/VideoFrameSource.h"
 #include "util/Utils.h"
 
@@ -173,7 +173,7 @@ private:
     bool softwareFormatLogged = false;
     GLFault injectedFault = GLFault::None;
     // Converts NV12 frames for QPainter once GL has failed.
-    PreviewFrameScaler softwareConverter;
+    Rgb32FrameConverter softwareConverter;
     QTimer repaintTimer;
     std::shared_ptr<GLDisplayAdapter> displayAdapter;
     GLVideoSurface* glSurface = nullptr; // a child widget: Qt deletes it with the painter

@@ -28,7 +28,7 @@ bool HdrToneMapper::Needed(const AVFrame& frame)
     return transfer == AVCOL_TRC_SMPTE2084 || transfer == AVCOL_TRC_ARIB_STD_B67;
 }
 
-HRESULT HdrToneMapper::Build(const AVFrame& frame)
+HRESULT HdrToneMapper::Build(const AVFrame& frame, int outWidth, int outHeight)
 {
     graph_.reset(avfilter_graph_alloc());
     GUARD_CONDITION(graph_ != nullptr, E_OUTOFMEMORY);
@@ -54,26 +54,41 @@ HRESULT HdrToneMapper::Build(const AVFrame& frame)
     outputs->filter_ctx = source_;
     inputs->name = av_strdup("out");
     inputs->filter_ctx = sink_;
-    const int parsed = avfilter_graph_parse_ptr(graph_.get(), kToneMapChain, &inputs, &outputs, nullptr);
+    // Another size is made first, still in the source's YUV and depth: the
+    // float stages then work on the pixels shown, not on every one of a 4K
+    // picture.
+    std::string chain = kToneMapChain;
+    if (outWidth != frame.width || outHeight != frame.height) {
+        chain = "zscale=w=" + std::to_string(outWidth) + ":h=" + std::to_string(outHeight) + ":filter=bilinear," +
+                chain;
+    }
+    const int parsed = avfilter_graph_parse_ptr(graph_.get(), chain.c_str(), &inputs, &outputs, nullptr);
     avfilter_inout_free(&outputs);
     avfilter_inout_free(&inputs);
     GUARD_HR(AVCheck(parsed, "avfilter_graph_parse_ptr"));
     GUARD_HR(AVCheck(avfilter_graph_config(graph_.get(), nullptr), "avfilter_graph_config"));
     width_ = frame.width;
     height_ = frame.height;
+    outWidth_ = outWidth;
+    outHeight_ = outHeight;
     format_ = frame.format;
-    LogMessage("HDR picture (%s curve, %s, %dx%d): tone-mapped to 8-bit SDR BT.709 with zscale and "
+    LogMessage("HDR picture (%s curve, %s, %dx%d): tone-mapped to 8-bit SDR BT.709 at %dx%d with zscale and "
                "tonemap (hable)\n",
                CurveName(CheckedEnum(frame.color_trc, AVCOL_TRC_NB, AVCOL_TRC_UNSPECIFIED)),
-               av_get_pix_fmt_name(static_cast<AVPixelFormat>(frame.format)), frame.width, frame.height);
+               av_get_pix_fmt_name(static_cast<AVPixelFormat>(frame.format)), frame.width, frame.height, outWidth,
+               outHeight);
     return S_OK;
 }
 
-HRESULT HdrToneMapper::Map(const AVFrame& frame, AVFrame* mapped)
+HRESULT HdrToneMapper::Map(const AVFrame& frame, uint32_t width, uint32_t height, AVFrame* mapped)
 {
     GUARD_CONDITION(mapped != nullptr, E_POINTER);
-    if (!graph_ || frame.width != width_ || frame.height != height_ || frame.format != format_) {
-        GUARD_HR(Build(frame));
+    GUARD_CONDITION(width > 0 && height > 0, E_INVALIDARG);
+    const auto outWidth = static_cast<int>(width);
+    const auto outHeight = static_cast<int>(height);
+    if (!graph_ || frame.width != width_ || frame.height != height_ || frame.format != format_ ||
+        outWidth != outWidth_ || outHeight != outHeight_) {
+        GUARD_HR(Build(frame, outWidth, outHeight));
     }
     if (!input_) {
         input_.reset(av_frame_alloc());

@@ -16,11 +16,12 @@ public:
     static bool Needed(const AVFrame& frame);
 
     // Tone-maps `frame` into `mapped` (unreferenced first): yuv420p, limited
-    // range, tagged BT.709 matrix, primaries and curve.
-    HRESULT Map(const AVFrame& frame, AVFrame* mapped);
+    // range, tagged BT.709 matrix, primaries and curve, width × height (scaled
+    // first, in the picture's own colour, when that differs).
+    HRESULT Map(const AVFrame& frame, uint32_t width, uint32_t height, AVFrame* mapped);
 
 private:
-    HRESULT Build(const AVFrame& frame);
+    HRESULT Build(const AVFrame& frame, int outWidth, int outHeight);
 
     using AVFilterGraphPtr =
         std::unique_ptr<AVFilterGraph, AVDeleter<decltype(&avfilter_graph_free), &avfilter_graph_free>>;
@@ -30,5 +31,7 @@ private:
     AVFramePtr input_;
     int width_ = 0;
     int height_ = 0;
+    int outWidth_ = 0;
+    int outHeight_ = 0;
     int format_ = AV_PIX_FMT_NONE;
 };

@@ -69,12 +69,20 @@ HRESULT ReaderStream::SetVideoOutput(const GUID& subtype, bool keepSize)
     sizeKept_ = false;
     Orient(*current);
     currentType_ = std::move(current);
+    pictureType_.reset();
     return S_OK;
+}
+
+void ReaderStream::SetViewSize(uint32_t width, uint32_t height)
+{
+    viewWidth_ = width;
+    viewHeight_ = height;
 }
 
 void ReaderStream::SetAudioOutput(uint32_t sampleRate, uint32_t channels)
 {
     video_.reset();
+    pictureType_.reset();
     audio_ = std::make_unique<AudioConverter>(sampleRate, channels);
     currentType_ = MakePcmOutputType(sampleRate, channels);
 }
@@ -82,6 +90,7 @@ void ReaderStream::SetAudioOutput(uint32_t sampleRate, uint32_t channels)
 void ReaderStream::SetPacketOutput()
 {
     video_.reset();
+    pictureType_.reset();
     audio_.reset();
     currentType_.reset();
 }
@@ -91,8 +100,10 @@ HRESULT ReaderStream::Reopen(AVFormatContext* format, AVStream* stream)
     format_ = format;
     stream_ = stream;
     if (decoder_) {
+        const DecodeSkipping skipping = decoder_->Skipping();
         decoder_.reset();
         GUARD_HR(OpenDecoder());
+        decoder_->SetSkipping(skipping);
     }
     return S_OK;
 }
@@ -144,19 +155,43 @@ HRESULT ReaderStream::MakeSample(const AVFrame& frame, uint32_t* flags, int64_t*
     bool changed = false;
     int64_t duration = 0;
     if (video_) {
+        // The save keeps the first picture's size: a later one of another size
+        // is fitted into it. The preview asks for pictures no larger than its view.
+        uint32_t width = static_cast<uint32_t>(frame.width);
+        uint32_t height = static_cast<uint32_t>(frame.height);
         if (sizeKept_) {
             GUARD_HR(video_->ConvertFitted(frame, kept_, &buffer));
         } else {
-            GUARD_HR(video_->Convert(frame, &buffer, &changed));
+            VideoConverter::FitSize(static_cast<uint32_t>(frame.width), static_cast<uint32_t>(frame.height),
+                                    viewWidth_, viewHeight_, &width, &height);
+            GUARD_HR(video_->ConvertScaled(frame, width, height, &buffer, &changed));
             sizeKept_ = keepSize_;
             kept_ = video_->Format();
         }
         const VideoOutputFormat& format = video_->Format();
+        const bool shrunk = width != static_cast<uint32_t>(frame.width) || height != static_cast<uint32_t>(frame.height);
+        uint32_t pictureWidth = 0;
+        uint32_t pictureHeight = 0;
+        if (pictureType_) {
+            MFGetAttributeSize(*pictureType_, MF_MT_FRAME_SIZE, &pictureWidth, &pictureHeight);
+        }
+        // A picture of another size can shrink to the same one as before.
+        changed = changed || shrunk != (pictureType_ != nullptr) ||
+                  (shrunk && (pictureWidth != static_cast<uint32_t>(frame.width) ||
+                              pictureHeight != static_cast<uint32_t>(frame.height)));
         if (changed) {
             // The current type follows the pictures: a new size or colour is
             // reported with the first sample that has it.
             GUARD_HR(MakeVideoOutputType(format, &currentType_));
             Orient(*currentType_);
+            pictureType_.reset();
+            if (shrunk) {
+                VideoOutputFormat whole = format;
+                whole.width = static_cast<uint32_t>(frame.width);
+                whole.height = static_cast<uint32_t>(frame.height);
+                GUARD_HR(MakeVideoOutputType(whole, &pictureType_));
+                Orient(*pictureType_);
+            }
         }
         duration = ToTicks(frame.pkt_duration);
         if (duration <= 0 && format.frameRate.num > 0) {

@@ -22,6 +22,9 @@ public:
     const std::shared_ptr<MediaType>& NativeType() const { return nativeType_; }
     // The type samples are delivered in: the native type until one is set.
     const std::shared_ptr<MediaType>& CurrentType() const { return currentType_ ? currentType_ : nativeType_; }
+    // The current type of the pictures at their own size: CurrentType() unless
+    // they are made smaller for a view.
+    const std::shared_ptr<MediaType>& PictureType() const { return pictureType_ ? pictureType_ : CurrentType(); }
     const AVCodecParameters& Parameters() const { return *stream_->codecpar; }
 
     // The decoder, made on first use.
@@ -35,6 +38,10 @@ public:
     void SetAudioOutput(uint32_t sampleRate, uint32_t channels);
     // Samples are the stream's compressed packets again, in its native type.
     void SetPacketOutput();
+    // Pictures much larger than a view of width × height come made smaller
+    // towards it (VideoConverter::FitSize), from the next one on; 0 × 0 keeps
+    // them whole.
+    void SetViewSize(uint32_t width, uint32_t height);
 
     // After the file was opened again: its new AVStream, and a new decoder.
     HRESULT Reopen(AVFormatContext* format, AVStream* stream);
@@ -74,6 +81,9 @@ private:
     DisplayOrientation orientation_;
     std::shared_ptr<MediaType> nativeType_;
     std::shared_ptr<MediaType> currentType_; // null until an output type is set
+    std::shared_ptr<MediaType> pictureType_; // null while pictures come at their own size
+    uint32_t viewWidth_ = 0;
+    uint32_t viewHeight_ = 0;
     std::unique_ptr<StreamDecoder> decoder_;
     std::unique_ptr<VideoConverter> video_;
     bool keepSize_ = false;

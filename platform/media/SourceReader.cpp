@@ -374,6 +374,35 @@ HRESULT SourceReader::SetCurrentMediaType(uint32_t streamIndex, const MediaType&
     return S_OK;
 }
 
+HRESULT SourceReader::SetVideoViewSize(uint32_t streamIndex, uint32_t width, uint32_t height)
+{
+    uint32_t index = 0;
+    GUARD_HR(impl_->ResolveStream(streamIndex, &index));
+    ReaderStream& stream = impl_->streams[index];
+    GUARD_CONDITION(stream.Major() == MFMediaType_Video, MF_E_INVALIDMEDIATYPE);
+    stream.SetViewSize(width, height);
+    return S_OK;
+}
+
+HRESULT SourceReader::GetPictureType(uint32_t streamIndex, std::shared_ptr<MediaType>* type)
+{
+    GUARD_CONDITION(type != nullptr, E_POINTER);
+    uint32_t index = 0;
+    GUARD_HR(impl_->ResolveStream(streamIndex, &index));
+    *type = impl_->streams[index].PictureType()->Clone();
+    return S_OK;
+}
+
+HRESULT SourceReader::SetDecodeSkipping(uint32_t streamIndex, DecodeSkipping skipping)
+{
+    uint32_t index = 0;
+    GUARD_HR(impl_->ResolveStream(streamIndex, &index));
+    StreamDecoder* decoder = impl_->streams[index].Decoder();
+    GUARD_CONDITION(decoder != nullptr, MF_E_INVALIDREQUEST);
+    decoder->SetSkipping(skipping);
+    return S_OK;
+}
+
 HRESULT SourceReader::SetStreamSelection(uint32_t streamIndex, bool selected)
 {
     if (streamIndex == MF_SOURCE_READER_ALL_STREAMS) {

@@ -8,6 +8,7 @@
 #include "platform/media/MediaSample.h"
 #include "platform/media/MediaType.h"
 #include "platform/media/MovieTags.h"
+#include "platform/media/StreamDecoder.h"
 
 #include <memory>
 #include <string>
@@ -59,6 +60,19 @@ public:
     // they are in the file (the native type, its configuration as
     // MF_MT_USER_DATA), with their time stamps (priming before 0 included).
     HRESULT SetCurrentMediaType(uint32_t streamIndex, const MediaType& type);
+    // A video stream with an output type shows in a view of width × height
+    // device pixels: its pictures much larger than that come made smaller
+    // towards it, in the one pass that converts them (and tone-maps an HDR
+    // one), from the next read on; 0 × 0 (as opened) keeps them whole. The
+    // current type then describes the smaller pictures, GetPictureType the
+    // same pictures at their own size.
+    HRESULT SetVideoViewSize(uint32_t streamIndex, uint32_t width, uint32_t height);
+    // The current type of a video stream's pictures at their own size: the
+    // current type itself unless they come made smaller for a view.
+    HRESULT GetPictureType(uint32_t streamIndex, std::shared_ptr<MediaType>* type);
+    // Work the stream's decoder leaves out from the next packet on, to keep
+    // up with a clock; None (as opened) decodes everything.
+    HRESULT SetDecodeSkipping(uint32_t streamIndex, DecodeSkipping skipping);
     HRESULT SetStreamSelection(uint32_t streamIndex, bool selected);
     HRESULT GetStreamSelection(uint32_t streamIndex, bool* selected);
 

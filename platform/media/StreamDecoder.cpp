@@ -70,3 +70,11 @@ void StreamDecoder::Flush()
     mayHaveFrames_ = false;
     flushed_ = false;
 }
+
+void StreamDecoder::SetSkipping(DecodeSkipping skipping)
+{
+    // The codec copies these to its frame threads with each packet sent.
+    context_->skip_frame = skipping == DecodeSkipping::None ? AVDISCARD_DEFAULT : AVDISCARD_NONREF;
+    context_->skip_loop_filter = skipping == DecodeSkipping::LoopFilter ? AVDISCARD_ALL : AVDISCARD_DEFAULT;
+    skipping_ = skipping;
+}

@@ -7,6 +7,11 @@
 
 #include <memory>
 
+// Work a video decoder leaves out to keep up, each level adding to the one
+// before: frames no other frame refers to are not decoded, then the loop
+// filter (deblocking) is left out of every frame.
+enum class DecodeSkipping { None, NonReferenceFrames, LoopFilter };
+
 class StreamDecoder {
 public:
     enum class Result { Frame, Again, Ended };
@@ -20,6 +25,9 @@ public:
     HRESULT Receive(AVFrame* frame, Result* result);
     // Forgets what was sent, for a seek.
     void Flush();
+    // From the next packet sent on.
+    void SetSkipping(DecodeSkipping skipping);
+    DecodeSkipping Skipping() const { return skipping_; }
 
     // A packet went in since the decoder last wanted more.
     bool MayHaveFrames() const { return mayHaveFrames_; }
@@ -32,4 +40,5 @@ private:
     AVCodecContextPtr context_;
     bool mayHaveFrames_ = false;
     bool flushed_ = false;
+    DecodeSkipping skipping_ = DecodeSkipping::None;
 };

@@ -14,6 +14,14 @@ extern "C" {
 
 namespace {
 
+constexpr uint32_t kShrinkFactor = 2; // below this the whole picture costs little more than a smaller one
+
+uint32_t EvenUp(double value)
+{
+    const auto rounded = static_cast<uint32_t>(std::ceil(value));
+    return std::max<uint32_t>(2, (rounded + 1) / 2 * 2);
+}
+
 bool SameColour(const YuvColour& a, const YuvColour& b)
 {
     return a.matrix == b.matrix && a.range == b.range && a.primaries == b.primaries &&
@@ -79,6 +87,25 @@ VideoConverter::VideoConverter(const VideoOutputFormat& format, Allocator alloca
 {
 }
 
+void VideoConverter::FitSize(uint32_t frameWidth, uint32_t frameHeight, uint32_t viewWidth, uint32_t viewHeight,
+                             uint32_t* width, uint32_t* height)
+{
+    *width = frameWidth;
+    *height = frameHeight;
+    if (viewWidth == 0 || viewHeight == 0 || frameWidth == 0 || frameHeight == 0) {
+        return;
+    }
+    // The larger factor: the side that meets the view first keeps enough pixels for it
+    // whichever way the picture is turned or letterboxed.
+    const double scale = std::max(static_cast<double>(viewWidth) / frameWidth,
+                                  static_cast<double>(viewHeight) / frameHeight);
+    if (scale * kShrinkFactor > 1.0) {
+        return;
+    }
+    *width = std::min(frameWidth, EvenUp(frameWidth * scale));
+    *height = std::min(frameHeight, EvenUp(frameHeight * scale));
+}
+
 HRESULT VideoConverter::PrepareScaler(const AVFrame& frame, int width, int height, int outWidth,
                                       int outHeight, const YuvColour& colour, const YuvColour& outColour)
 {
@@ -141,7 +168,8 @@ HRESULT VideoConverter::ConvertScaled(const AVFrame& frame, uint32_t width, uint
         toneMapped_.reset(av_frame_alloc());
         GUARD_CONDITION(toneMapped_ != nullptr, E_OUTOFMEMORY);
     }
-    GUARD_HR(toneMapper_->Map(frame, toneMapped_.get()));
+    // Made smaller before the tone-map: its cost goes with the pixels it maps.
+    GUARD_HR(toneMapper_->Map(frame, width, height, toneMapped_.get()));
     const HRESULT hr = ConvertPicture(*toneMapped_, width, height, buffer, changed);
     av_frame_unref(toneMapped_.get());
     return hr;
@@ -240,7 +268,8 @@ HRESULT VideoConverter::ConvertFitted(const AVFrame& frame, const VideoOutputFor
             toneMapped_.reset(av_frame_alloc());
             GUARD_CONDITION(toneMapped_ != nullptr, E_OUTOFMEMORY);
         }
-        GUARD_HR(toneMapper_->Map(frame, toneMapped_.get()));
+        GUARD_HR(toneMapper_->Map(frame, static_cast<uint32_t>(frame.width), static_cast<uint32_t>(frame.height),
+                                  toneMapped_.get()));
         source = toneMapped_.get();
     }
     format_ = fixed;

@@ -3,7 +3,7 @@
 // I420) with swscale, into pooled pictures that are reused once their samples
 // are gone. 8-bit 4:2:0 pictures asked for as I420 are copied exactly; the YUV
 // outputs keep the picture's own matrix and range. HDR pictures are
-// tone-mapped to SDR BT.709 first.
+// tone-mapped to SDR BT.709 first, at the output's size.
 
 #include "platform/media/AVUtils.h"
 #include "platform/media/HdrToneMapper.h"
@@ -21,13 +21,21 @@ public:
     explicit VideoConverter(const VideoOutputFormat& format, Allocator allocator = nullptr,
                             void* allocatorOpaque = nullptr);
 
+    // The size a frameWidth × frameHeight picture is made for a viewWidth ×
+    // viewHeight view (device pixels): the same size when it is less than
+    // twice what the view needs (or the view is unknown, 0), else the picture
+    // scaled by one factor until one side meets the view, rounded up to even.
+    static void FitSize(uint32_t frameWidth, uint32_t frameHeight, uint32_t viewWidth, uint32_t viewHeight,
+                        uint32_t* width, uint32_t* height);
+
     // The output format of the last picture (or the one given before any).
     const VideoOutputFormat& Format() const { return format_; }
 
     // Converts one picture into a new 2-D buffer. *changed tells that its
     // size or colour differs from Format() before the call.
     HRESULT Convert(const AVFrame& frame, std::shared_ptr<MediaBuffer>* buffer, bool* changed);
-    // The same, scaled to width × height (averaging: meant for shrinking).
+    // The same, scaled to width × height (averaging: meant for shrinking) in
+    // the one pass that converts; an HDR picture is tone-mapped at that size.
     HRESULT ConvertScaled(const AVFrame& frame, uint32_t width, uint32_t height,
                           std::shared_ptr<MediaBuffer>* buffer, bool* changed);
     // The same into a picture of `fixed`'s size and colour, whatever the

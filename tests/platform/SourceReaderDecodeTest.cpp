@@ -177,4 +177,27 @@ TEST(SourceReaderDecodeTest, SoundMatchesTheToolsDecodingSampleForSample)
     }
 }
 
+// Skipping to keep up leaves out the B-frames no other frame refers to, and
+// the loop filter on top of that costs no further frame; every frame read still decodes.
+TEST(SourceReaderDecodeTest, DecodeSkippingLeavesOutOnlyFramesNoOtherRefersTo)
+{
+    const auto pictures = [](DecodeSkipping skipping) {
+        auto reader = Open(H264AacMp4());
+        EXPECT_TRUE(reader);
+        if (!reader) {
+            return size_t {0};
+        }
+        EXPECT_EQ(SetOutput(*reader, MF_SOURCE_READER_FIRST_VIDEO_STREAM, MFMediaType_Video, MFVideoFormat_NV12),
+                  S_OK);
+        EXPECT_EQ(reader->SetDecodeSkipping(MF_SOURCE_READER_FIRST_VIDEO_STREAM, skipping), S_OK);
+        return ReadAll(*reader, MF_SOURCE_READER_FIRST_VIDEO_STREAM, false).size() - 1;
+    };
+    const size_t all = pictures(DecodeSkipping::None);
+    const size_t referenced = pictures(DecodeSkipping::NonReferenceFrames);
+    EXPECT_EQ(all, 50u);
+    EXPECT_LT(referenced, all);
+    EXPECT_GE(referenced, all / 2) << "only the B-frames between references go";
+    EXPECT_EQ(pictures(DecodeSkipping::LoopFilter), referenced);
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -270,6 +271,78 @@ TEST(VideoDecoderTest, SoundOfAChangedFormatIsConvertedToTheOpeningOne)
     // One second in all at 48 kHz (the converter holds back a few samples at the end).
     EXPECT_NEAR(static_cast<double>(frames), 48000.0, 1200.0);
     EXPECT_GT(lastTime, 5'000'000) << "the second part was played too";
+    decoder.Shutdown();
+}
+
+// A resize of the view reaches the reader before the next picture it makes:
+// the frames after those already queued come at the new size, and the
+// picture they show keeps its own size and shape.
+TEST(VideoDecoderTest, AResizedViewChangesTheSizeOfTheNextPictures)
+{
+    EnsureMainWindow();
+    VideoDecoder decoder(QuadrantMovie(1280, 720), nullptr);
+    decoder.SetViewSize(100, 60);
+    ASSERT_EQ(decoder.Start(), S_OK);
+    const auto next = [&] {
+        EXPECT_TRUE(PumpUntil([&] { return decoder.PeekVideoFrame() != nullptr; }));
+        return decoder.PopVideoFrame();
+    };
+    const auto layoutWidth = [](const DecodedSample& frame) {
+        uint32_t width = 0, height = 0, pictureWidth = 0, pictureHeight = 0;
+        EXPECT_EQ(MFGetAttributeSize(*frame.LayoutType(), MF_MT_FRAME_SIZE, &width, &height), S_OK);
+        EXPECT_EQ(MFGetAttributeSize(*frame.mediaType, MF_MT_FRAME_SIZE, &pictureWidth, &pictureHeight), S_OK);
+        EXPECT_EQ(pictureWidth, 1280u);
+        EXPECT_EQ(pictureHeight, 720u);
+        return width;
+    };
+    auto first = next();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(layoutWidth(*first), 108u);
+
+    decoder.SetViewSize(300, 300);
+    std::vector<uint32_t> widths;
+    for (int i = 0; i < 10; ++i) {
+        auto frame = next();
+        ASSERT_NE(frame, nullptr);
+        widths.push_back(layoutWidth(*frame));
+    }
+    // At most the queued frames keep the old size; from the first new one on, all are new.
+    const auto firstNew = std::find(widths.begin(), widths.end(), 534u);
+    ASSERT_NE(firstNew, widths.end());
+    EXPECT_LE(firstNew - widths.begin(), static_cast<ptrdiff_t>(VideoDecoder::kMaxQueuedVideoFrames));
+    EXPECT_TRUE(std::all_of(firstNew, widths.end(), [](uint32_t width) { return width == 534u; }));
+    EXPECT_TRUE(std::all_of(widths.begin(), firstNew, [](uint32_t width) { return width == 108u; }));
+    decoder.Shutdown();
+}
+
+// Pictures that come out late for the clock make the decoder leave work out,
+// and once they come well ahead of it again, it decodes everything again.
+TEST(VideoDecoderTest, DecodesLessOnlyWhilePicturesComeLate)
+{
+    EnsureMainWindow();
+    const std::string movie = testsupport::Fixture(
+        "video_only_160x120_4s.mp4", "-f lavfi -i testsrc=size=160x120:rate=25:duration=4 -c:v libx264 -preset "
+                                     "ultrafast -pix_fmt yuv420p");
+    VideoDecoder decoder(movie, nullptr);
+    ASSERT_EQ(decoder.Start(), S_OK);
+    const auto take = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            ASSERT_TRUE(PumpUntil([&] { return decoder.PeekVideoFrame() != nullptr; })) << i;
+            decoder.PopVideoFrame();
+        }
+    };
+    take(5);
+    EXPECT_EQ(decoder.GetDecodeSkipping(), DecodeSkipping::None) << "no clock told yet";
+
+    // A clock far beyond the pictures: each one decoded is late.
+    decoder.SetClockTime(100 * kTicksPerSecond);
+    take(10);
+    EXPECT_EQ(decoder.GetDecodeSkipping(), DecodeSkipping::LoopFilter);
+
+    // A clock far behind: after two calm runs, one level each, nothing is left out.
+    decoder.SetClockTime(-100 * kTicksPerSecond);
+    take(2 * CatchUpPolicy::kCalmPictures + 5);
+    EXPECT_EQ(decoder.GetDecodeSkipping(), DecodeSkipping::None);
     decoder.Shutdown();
 }
 

@@ -5,7 +5,6 @@
 #include "tests/playback/PlaybackTestSupport.h"
 #include "ui/D2DManager.h"
 #include "ui/GLVideoSurface.h"
-#include "ui/PreviewFrameScaler.h"
 
 #include <gtest/gtest.h>
 
@@ -270,34 +269,6 @@ TEST_F(VideoPainterGeometryTest, UntaggedFramesFollowTheColourRule)
         const YuvColour colour = GLVideoSurface::ColourOf(type, c.height);
         EXPECT_EQ(colour.matrix, c.expected.matrix) << c.height;
         EXPECT_EQ(colour.range, c.expected.range) << c.height;
-    }
-}
-
-// Pictures shrink only when they are at least twice what the view needs, by
-// one factor (the shape stays), to even sides that still cover the view.
-TEST(PreviewFrameScalerTest, FitSizeShrinksOnlyPicturesMuchLargerThanTheView)
-{
-    struct Case {
-        uint32_t frameWidth, frameHeight, viewWidth, viewHeight, width, height;
-    };
-    const Case cases[] = {
-        {3840, 2160, 281, 281, 500, 282},   // wide: the height meets the view
-        {2160, 3840, 281, 281, 282, 500},   // tall: the width does
-        {3840, 2160, 341, 311, 554, 312},   // 552.9 × 311 rounded up to even
-        {3841, 2161, 281, 281, 500, 282},   // odd sides
-        {1920, 1080, 1000, 500, 1920, 1080}, // less than twice the view: as it is
-        {640, 360, 320, 180, 320, 180},     // exactly twice
-        {3840, 2160, 0, 0, 3840, 2160},     // view not known
-        {16400, 400, 281, 281, 16400, 400}, // a side nearer than twice the view keeps all
-    };
-    for (const Case& c : cases) {
-        uint32_t width = 0;
-        uint32_t height = 0;
-        PreviewFrameScaler::FitSize(c.frameWidth, c.frameHeight, c.viewWidth, c.viewHeight, &width, &height);
-        EXPECT_EQ(width, c.width) << c.frameWidth << "x" << c.frameHeight << " in " << c.viewWidth << "x"
-                                  << c.viewHeight;
-        EXPECT_EQ(height, c.height) << c.frameWidth << "x" << c.frameHeight << " in " << c.viewWidth << "x"
-                                    << c.viewHeight;
     }
 }
 

@@ -1,0 +1,36 @@
+#pragma once
+// Decides how much decoding work the preview leaves out, from how late its
+// pictures come out of the decoder against the clock: none while they come
+// ahead of it; once one comes barely in time, frames no other frame refers to
+// are skipped; if pictures still come late, the loop filter is left out too.
+// Each step back is taken only after a run of pictures well ahead of the
+// clock, so that the work left out does not flap on and off. Logs when
+// skipping starts and when it stops. Decode thread only.
+
+#include "platform/media/StreamDecoder.h"
+#include "util/MediaTime.h"
+
+#include <cstdint>
+
+class CatchUpPolicy {
+public:
+    // A picture due within this (or late) starts the skipping.
+    static constexpr int64_t kBehind100ns = -50 * kTicksPerMillisecond;
+    // A picture this late, after kSettlePictures at a level, takes the next level.
+    static constexpr int64_t kLate100ns = 0;
+    static constexpr int kSettlePictures = 4;
+    // kCalmPictures pictures in a row this far ahead step back one level.
+    static constexpr int64_t kAhead100ns = -150 * kTicksPerMillisecond;
+    static constexpr int kCalmPictures = 30;
+
+    // The skipping for the next pictures, after one came out `lateness100ns`
+    // after its time on the clock (negative: before it).
+    DecodeSkipping Next(int64_t lateness100ns);
+    DecodeSkipping Current() const { return level; }
+
+private:
+    DecodeSkipping level = DecodeSkipping::None;
+    DecodeSkipping deepest = DecodeSkipping::None;
+    int picturesAtLevel = 0;
+    int calmPictures = 0;
+};

@@ -1,0 +1,46 @@
+// The decoder's catch-up steps through a run of pictures coming late and then
+// ahead again: skipping starts at once, deepens only while pictures stay
+// late, and steps back one level per calm run.
+
+#include "playback/CatchUpPolicy.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int64_t kMs = kTicksPerMillisecond;
+
+TEST(CatchUpPolicyTest, SkipsWhileBehindAndStepsBackOnlyAfterACalmRun)
+{
+    CatchUpPolicy policy;
+    struct Step {
+        int pictures;
+        int64_t lateness;
+        DecodeSkipping expected;
+    };
+    const Step steps[] = {
+        {10, -300 * kMs, DecodeSkipping::None},              // well ahead
+        {1, -60 * kMs, DecodeSkipping::None},                // still ahead of the margin
+        {1, -20 * kMs, DecodeSkipping::NonReferenceFrames},  // barely in time: starts at once
+        {CatchUpPolicy::kSettlePictures, 30 * kMs, DecodeSkipping::NonReferenceFrames}, // settling
+        {1, 30 * kMs, DecodeSkipping::LoopFilter},           // still late after settling
+        {CatchUpPolicy::kCalmPictures - 1, -200 * kMs, DecodeSkipping::LoopFilter},
+        {1, -100 * kMs, DecodeSkipping::LoopFilter},         // not calm enough: the run starts over
+        {CatchUpPolicy::kCalmPictures, -200 * kMs, DecodeSkipping::NonReferenceFrames},
+        {CatchUpPolicy::kCalmPictures - 1, -200 * kMs, DecodeSkipping::NonReferenceFrames},
+        {1, -200 * kMs, DecodeSkipping::None},
+        {5, -200 * kMs, DecodeSkipping::None},
+    };
+    int index = 0;
+    for (const Step& step : steps) {
+        DecodeSkipping level = DecodeSkipping::None;
+        for (int i = 0; i < step.pictures; ++i) {
+            level = policy.Next(step.lateness);
+        }
+        EXPECT_EQ(level, step.expected) << "step " << index;
+        EXPECT_EQ(policy.Current(), level);
+        ++index;
+    }
+}
+
+} // namespace
