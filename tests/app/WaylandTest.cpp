@@ -95,8 +95,11 @@ protected:
             QCoreApplication::sendEvent(window, &event);
         }
     }
-    // The centre of one of the five buttons, at 96 DPI.
-    static QPoint Button(int index) { return QPoint(15 + 60 * index + 25, 321 + 25); }
+    // The centre of one of the five buttons, where the window's layout put it.
+    static QPoint Button(const Pivora& pivora, int index)
+    {
+        return pivora.GetLayout().buttons[static_cast<size_t>(index)].center().toPoint();
+    }
 
     static inline std::unique_ptr<SessionBus> bus;
     static inline std::shared_ptr<H264ClassFactory> h264Factory;
@@ -132,11 +135,11 @@ TEST_F(WaylandWindowTest, OpensFromTheCommandLinePlaysTurnsSavesAndNotifies)
         << "the preview shows no picture (" << (player->GetPainter().UsesGL() ? "GL" : "QPainter") << ")";
 
     // Pause and play again, then a quarter turn clockwise.
-    Click(Button(1));
+    Click(Button(pivora, 1));
     ASSERT_TRUE(PumpEventsUntil([&] { return player->IsPaused(); }));
-    Click(Button(1));
+    Click(Button(pivora, 1));
     ASSERT_TRUE(PumpEventsUntil([&] { return !player->IsPaused(); }));
-    Click(Button(3));
+    Click(Button(pivora, 3));
     ASSERT_EQ(player->GetRotation(), 1);
 
     // The save dialog is a window of its own over the main window: Wayland
@@ -164,7 +167,7 @@ TEST_F(WaylandWindowTest, OpensFromTheCommandLinePlaysTurnsSavesAndNotifies)
         buttons->button(QDialogButtonBox::Save)->click();
     });
     answer.start(50);
-    Click(Button(4));
+    Click(Button(pivora, 4));
     answer.stop();
     ASSERT_TRUE(dialogSeen);
     EXPECT_EQ(title, "Save rotated movie as");
