@@ -13,6 +13,7 @@ packages=(
   librsvg2-bin
   dbus-daemon desktop-file-utils appstream
   clang libclang-rt-14-dev
+  python3-fusepy fuse3
 )
 
 missing=()
