@@ -25,9 +25,7 @@ constexpr int64_t kChunkBytes = 512 * 1024;
 constexpr size_t kChunks = 4;
 // How long a wait for the thread may keep an interrupt waiting.
 constexpr auto kInterruptPoll = std::chrono::milliseconds(50);
-// How long the owner waits for the thread to finish its read and close the
-// descriptor: far longer than a read that works takes, short enough to leave
-// a stalled one behind without the user noticing.
+// How long the owner waits for an idle thread to close the descriptor.
 constexpr auto kEndWait = std::chrono::milliseconds(100);
 
 struct Chunk {
@@ -107,9 +105,11 @@ MovieInputReader::~MovieInputReader()
     shared_->stopping = true;
     shared_->work.notify_one();
     // A file its owner closed is closed (a removable disk can be taken out):
-    // the thread ends at once when idle, or after a read that works. A read
-    // that stalls may never return, and is left to itself.
-    shared_->ready.wait_for(lock, kEndWait, [this] { return shared_->ended; });
+    // an idle thread closes it at once. A read under way may never return, so
+    // the thread is left to close it after that read.
+    if (!shared_->reading.has_value()) {
+        shared_->ready.wait_for(lock, kEndWait, [this] { return shared_->ended; });
+    }
 }
 
 void MovieInputReader::Run(const std::shared_ptr<Shared>& shared)

@@ -24,9 +24,9 @@ public:
     static HRESULT Start(int fd, int64_t size, std::shared_ptr<InterruptFlag> interrupt,
                          std::unique_ptr<MovieInputReader>* reader);
 
-    // Ends the thread: at once when it is idle, else after its read, however
-    // long that takes. Waits a moment for that (the descriptor is then
-    // closed), never for a stalled read.
+    // Ends the thread: at once when it is idle (waiting for that, so the
+    // descriptor is closed on return), else after its read, however long that
+    // takes (not waiting: the read may have stalled).
     ~MovieInputReader();
     MovieInputReader(const MovieInputReader&) = delete;
     MovieInputReader& operator=(const MovieInputReader&) = delete;

@@ -178,7 +178,8 @@ TEST(Startup, MovieOnAStalledMountClosesAtOnce)
     const std::string quitAndTime =
         desktopdriver::FocusCommand("Pivora") + " && pid=$(pgrep -f -x " +
         ShellQuote(std::string(PIVORA_BINARY) + " " + mount.Path()) +
-        ") && start=$(date +%s%N) && xdotool key --delay 100 alt+f x && "
+        ") && { [ ! -e " + ShellQuote(mount.StalledMarker()) + " ] || echo stalled; } && "
+        "xdotool key alt+f && sleep 0.1 && start=$(date +%s%N) && xdotool key x && "
         "for i in $(seq 500); do grep -qs '^State:.*Z' /proc/$pid/task/$pid/status || [ ! -e /proc/$pid ] && break; "
         "sleep 0.01; done; echo \"ended after $((($(date +%s%N) - start) / 1000000)) ms\"";
     const ProgramRun run =
@@ -186,6 +187,7 @@ TEST(Startup, MovieOnAStalledMountClosesAtOnce)
                            mount.StopCommand(),
                    ShellQuote(mount.Path()));
     EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_NE(run.inputOutput.find("stalled\n"), std::string::npos) << "the preview never reached the stall";
     std::smatch ended;
     ASSERT_TRUE(std::regex_search(run.inputOutput, ended, std::regex("ended after ([0-9]+) ms"))) << run.inputOutput;
     EXPECT_LT(std::stoi(ended[1]), 1000) << run.log;

@@ -421,6 +421,8 @@ TEST_F(SourceReaderSafetyTest, InterruptStopsAReadStalledOnAMount)
     }
     ASSERT_EQ(opening.get(), S_OK);
     ExpectInterruptEndsAStalledRead(*reader, [&mount] { mount.reset(); });
+    ASSERT_TRUE(mount != nullptr);
+    EXPECT_TRUE(mount->Stalled());
     const auto released = std::chrono::steady_clock::now();
     reader.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - released, std::chrono::seconds(1)) << "the reader waited for the read";

@@ -47,8 +47,9 @@ StalledMount::StalledMount(const std::string& movie, const std::string& name, in
     // Debian's fusepy is a module of the system's own Python.
     const std::string script = std::string(source) + "/tests/support/stalled_mount.py";
     const std::string answered = std::to_string(answeredBytes);
-    const char* argv[] = {"/usr/bin/python3", script.c_str(),         movie.c_str(), mountPoint_.c_str(),
-                          name_.c_str(),      answered.c_str(), nullptr};
+    const std::string marker = StalledMarker();
+    const char* argv[] = {"/usr/bin/python3", script.c_str(),   movie.c_str(),  mountPoint_.c_str(),
+                          name_.c_str(),      answered.c_str(), marker.c_str(), nullptr};
     if (::posix_spawn(&server_, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
         server_ = -1;
         ADD_FAILURE() << "cannot start " << script;
@@ -70,6 +71,11 @@ StalledMount::StalledMount(const std::string& movie, const std::string& name, in
     }
     ADD_FAILURE() << "the stalled file system did not come up on " << mountPoint_
                   << " (are python3-fusepy and fuse3 installed?)";
+}
+
+bool StalledMount::Stalled() const
+{
+    return std::filesystem::exists(StalledMarker());
 }
 
 StalledMount::~StalledMount()

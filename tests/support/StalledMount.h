@@ -30,6 +30,10 @@ public:
     bool Mounted() const { return mounted_; }
     // The movie on the mount.
     std::string Path() const { return mountPoint_ + "/" + name_; }
+    // Whether a read has stalled, so a test knows it waited where it meant to.
+    bool Stalled() const;
+    // A file that exists once a read has stalled, for shell commands.
+    std::string StalledMarker() const { return (dir_.path() / "stalled").string(); }
     // A shell command that stops serving the mount, failing every read that
     // waits on it. A process with a thread in such a read cannot end before.
     std::string StopCommand() const { return "kill -KILL " + std::to_string(server_); }

@@ -2,7 +2,8 @@
 # A file system holding one file, a copy of a real movie, whose reads never
 # return past the movie's first part: a network mount that stopped answering.
 # Everything else (listing, sizes, opening, closing) answers at once.
-# Usage: stalled_mount.py MOVIE MOUNTPOINT NAME ANSWERED_BYTES
+# Usage: stalled_mount.py MOVIE MOUNTPOINT NAME ANSWERED_BYTES MARKER
+# MARKER is a file made when the first read stalls.
 # Runs in the foreground until killed; unmount with fusermount3 -u -z.
 import errno
 import os
@@ -14,8 +15,9 @@ import fusepy
 
 
 class StalledMovie(fusepy.Operations):
-    def __init__(self, movie, name, answered):
+    def __init__(self, movie, name, answered, marker):
         self.movie = movie
+        self.marker = marker
         self.name = "/" + name
         self.answered = answered
         self.size = os.path.getsize(movie)
@@ -38,6 +40,7 @@ class StalledMovie(fusepy.Operations):
 
     def read(self, path, size, offset, fh):
         if offset >= self.answered:
+            open(self.marker, "a").close()
             self.never.wait()  # the stall: this read never returns
         with open(self.movie, "rb") as movie:
             movie.seek(offset)
@@ -45,10 +48,10 @@ class StalledMovie(fusepy.Operations):
 
 
 def main():
-    movie, mountpoint, name, answered = sys.argv[1:5]
+    movie, mountpoint, name, answered, marker = sys.argv[1:6]
     # direct_io: every read of the program reaches this process as it was made,
     # without the kernel reading ahead into the stalled part on its own.
-    fusepy.FUSE(StalledMovie(movie, name, int(answered)), mountpoint, foreground=True, direct_io=True,
+    fusepy.FUSE(StalledMovie(movie, name, int(answered), marker), mountpoint, foreground=True, direct_io=True,
                 ro=True)
 
 

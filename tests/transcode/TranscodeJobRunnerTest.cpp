@@ -220,6 +220,7 @@ TEST_F(TranscodeJobRunnerTest, CancelEndsASaveStalledOnAMount)
             return count > 0 && std::chrono::steady_clock::now() - quietSince > std::chrono::seconds(1);
         }));
         ASSERT_FALSE(recorder_.Completed(job.id)) << "the save read past the stall";
+        EXPECT_TRUE(mount.Stalled());
         runner_->RequestCancel();
         const auto cancelled = std::chrono::steady_clock::now();
         const bool completed = PumpEventsUntil([&] { return recorder_.Completed(job.id); }, std::chrono::seconds(5));
