@@ -15,6 +15,12 @@ SilenceTimeline::SilenceTimeline()
 void SilenceTimeline::Add(uint64_t start, uint64_t frames)
 {
     if (frames == 0) {
+        // Most calls add nothing; they still publish what an earlier call had
+        // to keep back, or the clock would run ahead of the sound until the
+        // next underrun.
+        if (unpublishedCount > 0) {
+            TryPublish();
+        }
         return;
     }
     if (unpublishedCount > 0) {

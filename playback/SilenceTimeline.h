@@ -21,6 +21,9 @@ public:
     void Add(uint64_t start, uint64_t frames);
     // Window thread: the frames of sound among the first `position` output frames.
     uint64_t SoundFramesBefore(uint64_t position);
+    // Tests only: holds the lock the window thread takes, as a read of the
+    // time does while a callback runs.
+    std::unique_lock<std::mutex> HoldLockForTesting() { return std::unique_lock(mutex); }
 
 private:
     struct Stretch {

@@ -16,6 +16,7 @@ packages=(
   dpkg-dev file lintian help2man
   clang libclang-rt-14-dev
   mpv # only for bench/preview_vs_mpv.sh, the side-by-side comparison
+  python3-fusepy fuse3
 )
 
 missing=()

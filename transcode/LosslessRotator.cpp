@@ -12,6 +12,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,9 @@ DisplayMatrix TurnDisplayMatrix(const int32_t* source, int quarterTurns)
         for (int column = 0; column < 2; ++column) {
             const int64_t sum = int64_t {from[row * 3]} * turn[column] +
                                 int64_t {from[row * 3 + 1]} * turn[3 + column];
-            result[row * 3 + column] = static_cast<int32_t>(sum >> kFixedShift);
+            // A hostile matrix's entries can exceed int32 once turned: held at the limits.
+            result[row * 3 + column] = static_cast<int32_t>(std::clamp<int64_t>(
+                sum >> kFixedShift, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
         }
     }
     return result;

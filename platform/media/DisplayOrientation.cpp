@@ -8,12 +8,19 @@ extern "C" {
 
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace {
 constexpr int kMatrixValues = 9;
 constexpr double kQuarterTurnDegrees = 90.0;
 // Closer than this to a quarter turn counts as exact (16.16 rounding).
 constexpr double kExactDegrees = 0.01;
+
+// -value, with INT32_MIN (whose negative an int32 cannot hold) taken to INT32_MAX.
+int32_t NegateSaturated(int32_t value)
+{
+    return value == std::numeric_limits<int32_t>::min() ? std::numeric_limits<int32_t>::max() : -value;
+}
 } // namespace
 
 const int32_t* FindDisplayMatrix(const AVStream& stream)
@@ -44,8 +51,8 @@ DisplayOrientation ReadDisplayOrientation(const int32_t* matrix)
     const double determinant = double(matrix[0]) * matrix[4] - double(matrix[1]) * matrix[3];
     if (determinant < 0) {
         orientation.mirror = true;
-        turn[0] = -turn[0];
-        turn[1] = -turn[1];
+        turn[0] = NegateSaturated(turn[0]);
+        turn[1] = NegateSaturated(turn[1]);
     }
     // av_display_rotation_get gives the anticlockwise angle.
     const double clockwise = -av_display_rotation_get(turn.data());

@@ -22,9 +22,9 @@ std::atomic<bool> g_acceptPipes {false};
 // input context's deleter expects), so it holds nothing that needs a destructor.
 struct ContextReader {
     const MovieInput* input;
-    int fd;
-    int64_t position; // where this context reads next; contexts share the descriptor
-    bool seekable;
+    MovieInputReader* file; // a regular file's reading thread; null for a pipe
+    int fd;                 // the pipe
+    int64_t position;       // where this context reads next; contexts share the file
 };
 
 const char* FileKind(mode_t mode)
@@ -44,6 +44,11 @@ const char* FileKind(mode_t mode)
     return "not a regular file";
 }
 
+bool Acceptable(mode_t mode)
+{
+    return S_ISREG(mode) || (S_ISFIFO(mode) && g_acceptPipes.load());
+}
+
 } // namespace
 
 HRESULT MovieInput::Open(const std::string& path, std::unique_ptr<MovieInput>* input,
@@ -51,33 +56,42 @@ HRESULT MovieInput::Open(const std::string& path, std::unique_ptr<MovieInput>* i
 {
     GUARD_CONDITION(!path.empty(), E_INVALIDARG);
     GUARD_CONDITION(input != nullptr, E_POINTER);
-    // Non-blocking, so that opening a FIFO with no writer returns at once.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // Refused by name first, so that a device is not even opened (opening one
+    // can rewind a tape or raise a modem's lines); the descriptor is checked
+    // again below, as the name may have been swapped in between.
     struct stat status {};
+    if (::stat(path.c_str(), &status) == 0 && !Acceptable(status.st_mode)) {
+        LogMessage("Cannot open movie %s: it is %s, not a movie file\n", path.c_str(), FileKind(status.st_mode));
+        GUARD_HR(HResultFromAVError(AVERROR_INVALIDDATA));
+    }
+    // Non-blocking, so that opening a FIFO with no writer returns at once; a
+    // terminal swapped in never becomes the program's controlling terminal.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
-        // A socket cannot be opened at all; it is refused like the rest.
-        if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
-            LogMessage("Cannot open movie %s: it is %s, not a movie file\n", path.c_str(),
-                       FileKind(status.st_mode));
-            GUARD_HR(HResultFromAVError(AVERROR_INVALIDDATA));
-        }
         LogMessage("Cannot open movie %s\n", path.c_str());
         GUARD_HR(AVFailure(AVERROR(error), "open"));
     }
     if (interrupt == nullptr) {
         interrupt = std::make_shared<InterruptFlag>();
     }
-    std::unique_ptr<MovieInput> opened(new MovieInput(path, fd, std::move(interrupt)));
+    std::unique_ptr<MovieInput> opened(new MovieInput(path, std::move(interrupt)));
+    opened->fd_ = fd;
     if (::fstat(fd, &status) != 0) {
         const int error = errno;
         LogMessage("Cannot open movie %s\n", path.c_str());
         GUARD_HR(AVFailure(AVERROR(error), "fstat"));
     }
-    if (!S_ISREG(status.st_mode) && !(S_ISFIFO(status.st_mode) && g_acceptPipes.load())) {
-        LogMessage("Cannot open movie %s: it is %s, not a movie file\n", path.c_str(),
-                   FileKind(status.st_mode));
+    if (!Acceptable(status.st_mode)) {
+        LogMessage("Cannot open movie %s: it is %s, not a movie file\n", path.c_str(), FileKind(status.st_mode));
         GUARD_HR(HResultFromAVError(AVERROR_INVALIDDATA));
+    }
+    if (S_ISREG(status.st_mode)) {
+        const HRESULT started = MovieInputReader::Start(fd, status.st_size, opened->interrupt_, &opened->reader_);
+        if (FAILED(started)) {
+            opened->fd_ = -1; // closed by Start
+            GUARD_HR(started);
+        }
     }
     *input = std::move(opened);
     return S_OK;
@@ -85,7 +99,8 @@ HRESULT MovieInput::Open(const std::string& path, std::unique_ptr<MovieInput>* i
 
 MovieInput::~MovieInput()
 {
-    if (fd_ >= 0) {
+    // A regular file's descriptor is closed by its reading thread.
+    if (reader_ == nullptr && fd_ >= 0) {
         ::close(fd_);
     }
 }
@@ -103,13 +118,18 @@ int MovieInput::InterruptCallback(void* opaque)
 int MovieInput::ReadPacket(void* opaque, uint8_t* buffer, int size)
 {
     auto* reader = static_cast<ContextReader*>(opaque);
+    if (reader->file != nullptr) {
+        const int got = reader->file->Read(reader->position, buffer, size);
+        if (got > 0) {
+            reader->position += got;
+        }
+        return got;
+    }
     for (;;) {
         if (reader->input->Interrupted()) {
             return AVERROR_EXIT;
         }
-        const ssize_t got = reader->seekable
-            ? ::pread(reader->fd, buffer, static_cast<size_t>(size), reader->position)
-            : ::read(reader->fd, buffer, static_cast<size_t>(size));
+        const ssize_t got = ::read(reader->fd, buffer, static_cast<size_t>(size));
         if (got > 0) {
             reader->position += got;
             return static_cast<int>(got);
@@ -133,21 +153,17 @@ int MovieInput::ReadPacket(void* opaque, uint8_t* buffer, int size)
 
 int64_t MovieInput::SeekPacket(void* opaque, int64_t offset, int whence)
 {
+    // Only a regular file seeks; its size is asked of the reading thread,
+    // since even fstat can stall on a network mount.
     auto* reader = static_cast<ContextReader*>(opaque);
-    struct stat status {};
-    if ((whence & AVSEEK_SIZE) != 0 || whence == SEEK_END) {
-        if (::fstat(reader->fd, &status) != 0) {
-            return AVERROR(errno);
-        }
-    }
     if ((whence & AVSEEK_SIZE) != 0) {
-        return status.st_size;
+        return reader->file->Size();
     }
     int64_t target = offset;
     switch (whence & ~AVSEEK_FORCE) {
     case SEEK_SET: break;
     case SEEK_CUR: target += reader->position; break;
-    case SEEK_END: target += status.st_size; break;
+    case SEEK_END: target += reader->file->Size(); break;
     default: return AVERROR(EINVAL);
     }
     if (target < 0) {
@@ -169,9 +185,7 @@ HRESULT MovieInput::OpenContext(AVFormatInputPtr* context)
     created->interrupt_callback = AVIOInterruptCB {&MovieInput::InterruptCallback, this};
     // The demuxer reads exactly the checked descriptor; the file protocol stays
     // the only one allowed, so a name inside the movie cannot become a URL.
-    struct stat status {};
-    GUARD_CONDITION(::fstat(fd_, &status) == 0, E_UNEXPECTED);
-    const bool seekable = S_ISREG(status.st_mode);
+    const bool seekable = reader_ != nullptr;
     auto* state = static_cast<ContextReader*>(av_malloc(sizeof(ContextReader)));
     auto* buffer = static_cast<uint8_t*>(av_malloc(kReadBufferBytes));
     CustomInputPtr io(avio_alloc_context(buffer, kReadBufferBytes, 0, state, &MovieInput::ReadPacket, nullptr,
@@ -181,7 +195,7 @@ HRESULT MovieInput::OpenContext(AVFormatInputPtr* context)
         av_free(buffer);
     }
     GUARD_CONDITION(io != nullptr && state != nullptr && buffer != nullptr, E_OUTOFMEMORY);
-    *state = ContextReader {this, fd_, 0, seekable};
+    *state = ContextReader {this, reader_.get(), fd_, 0};
     created->pb = io.get();
     // Named as before: no extension, so the probe goes by content alone.
     const std::string url = "/proc/self/fd/" + std::to_string(fd_);

@@ -3,13 +3,14 @@
 // file (checked on the opened descriptor, so nothing can swap it between the
 // check and the open), only through FFmpeg's file protocol and only with the
 // demuxers of DemuxerAllowList. Every blocking FFmpeg call on a context it
-// makes can be interrupted from another thread: the contexts read the
-// descriptor themselves, waiting in poll() with a short timeout rather than in
-// read(), because FFmpeg's interrupt callback cannot break a read that blocks
-// in the kernel.
+// makes can be interrupted from another thread, because FFmpeg's interrupt
+// callback cannot break a read that blocks in the kernel: a regular file is
+// read on a thread of its own (MovieInputReader) that a stalled read is left
+// to, and a pipe (tests only) is waited for in poll() with a short timeout.
 
 #include "platform/media/AVUtils.h"
 #include "platform/media/InterruptFlag.h"
+#include "platform/media/MovieInputReader.h"
 
 #include <atomic>
 #include <memory>
@@ -44,8 +45,8 @@ public:
     static void AcceptPipesForTesting(bool accept);
 
 private:
-    MovieInput(std::string path, int fd, std::shared_ptr<InterruptFlag> interrupt)
-        : path_(std::move(path)), fd_(fd), interrupt_(std::move(interrupt))
+    MovieInput(std::string path, std::shared_ptr<InterruptFlag> interrupt)
+        : path_(std::move(path)), interrupt_(std::move(interrupt))
     {
     }
     static int InterruptCallback(void* opaque);
@@ -53,8 +54,11 @@ private:
     static int64_t SeekPacket(void* opaque, int64_t offset, int whence);
 
     std::string path_;
-    int fd_ = -1; // the checked file, non-blocking; every context reads it at its own offset
     std::shared_ptr<InterruptFlag> interrupt_; // never null
+    // The checked descriptor; every context reads it at its own offset. A
+    // regular file belongs to reader_ (which closes it), a pipe to this object.
+    int fd_ = -1;
+    std::unique_ptr<MovieInputReader> reader_; // null for a pipe
 };
 
 // The HRESULT of an FFmpeg failure on an input, E_ABORT when it was interrupted.

@@ -1,6 +1,7 @@
 // The program as a user starts it: the real binary on the test display.
 
 #include "tests/app/DesktopDriver.h"
+#include "tests/support/StalledMount.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -216,6 +217,40 @@ TEST(Startup, TerminationSignalDuringASaveEndsInOrderAndLeavesTheFolderAsItWas)
     EXPECT_NE(run.log.find("Trancode finished took", received), std::string::npos) << run.log;
     EXPECT_TRUE(std::regex_search(run.log, kExitEnd)) << run.log;
     EXPECT_EQ(names(), before);
+}
+
+// A movie on a mount that stops answering half-way: the preview waits in a
+// read the kernel never ends, and the program still ends at once. Its process
+// is only reaped once that read ends (the kernel waits for the file system),
+// so the end is seen as its main thread's.
+TEST(Startup, MovieOnAStalledMountClosesAtOnce)
+{
+    if (const std::string why = testsupport::StalledMount::Unavailable(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const std::string movie = testsupport::StalledMount::Movie();
+    testsupport::StalledMount mount(movie, "stalled.mp4", std::filesystem::file_size(movie) / 2);
+    ASSERT_TRUE(mount.Mounted());
+    // Past the first half's three seconds of pictures, File > Exit, and the
+    // time until the main thread has ended (bounded). The mount is stopped in
+    // the end however it went, so nothing is left hanging.
+    const std::string quitAndTime =
+        desktopdriver::FocusCommand("Pivora") + " && pid=$(pgrep -f -x " +
+        ShellQuote(std::string(PIVORA_BINARY) + " " + mount.Path()) +
+        ") && { [ ! -e " + ShellQuote(mount.StalledMarker()) + " ] || echo stalled; } && "
+        "xdotool key alt+f && sleep 0.1 && start=$(date +%s%N) && xdotool key x && "
+        "for i in $(seq 500); do grep -qs '^State:.*Z' /proc/$pid/task/$pid/status || [ ! -e /proc/$pid ] && break; "
+        "sleep 0.01; done; echo \"ended after $((($(date +%s%N) - start) / 1000000)) ms\"";
+    const ProgramRun run =
+        RunProgram("", WaitForLogCommand("VideoPlayer::OnLoaded") + " && sleep 4 && " + quitAndTime + "; " +
+                           mount.StopCommand(),
+                   ShellQuote(mount.Path()));
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_NE(run.inputOutput.find("stalled\n"), std::string::npos) << "the preview never reached the stall";
+    std::smatch ended;
+    ASSERT_TRUE(std::regex_search(run.inputOutput, ended, std::regex("ended after ([0-9]+) ms"))) << run.inputOutput;
+    EXPECT_LT(std::stoi(ended[1]), 1000) << run.log;
+    EXPECT_TRUE(std::regex_search(run.log, kExitEnd)) << run.log;
 }
 
 } // namespace

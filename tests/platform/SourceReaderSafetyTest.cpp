@@ -6,6 +6,7 @@
 #include "platform/media/SourceReader.h"
 
 #include "tests/platform/ReaderTestSupport.h"
+#include "tests/support/StalledMount.h"
 #include "tests/support/TestSupport.h"
 #include "util/Utils.h"
 
@@ -20,9 +21,12 @@
 #include <future>
 #include <random>
 #include <thread>
+#include <utility>
+#include <vector>
 #include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -217,9 +221,21 @@ TEST_F(SourceReaderSafetyTest, OnlyRegularFilesOpen)
     // A link to a device is judged by what it names.
     const std::string link = dir_.File("zero.mp4");
     std::filesystem::create_symlink("/dev/zero", link);
+    // A node of our own for /dev/null where this user may make one: opening a
+    // device can act on it (rewind a tape, hang up a line), so it is never opened.
+    std::vector<std::string> paths {fifo, "/dev/zero", "/dev/null", folder, socketPath, link};
+    const std::string device = dir_.File("null.mp4");
+    if (::mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0) {
+        paths.push_back(device);
+    }
 
-    for (const std::string& path : {fifo, std::string("/dev/zero"), std::string("/dev/null"), folder, socketPath, link}) {
+    for (const std::string& path : paths) {
         SCOPED_TRACE(path);
+        // Only our own nodes: anything may open the system's meanwhile.
+        std::unique_ptr<FileWatch> watch;
+        if (path == fifo || path == device) {
+            watch = std::make_unique<FileWatch>(path);
+        }
         const size_t logBefore = Log().size();
         const auto started = std::chrono::steady_clock::now();
         auto opening = std::async(std::launch::async, [path] {
@@ -231,6 +247,9 @@ TEST_F(SourceReaderSafetyTest, OnlyRegularFilesOpen)
         EXPECT_EQ(opening.get(), HResultFromAVError(AVERROR_INVALIDDATA));
         const std::string log = Log().substr(logBefore);
         EXPECT_NE(log.find("Cannot open movie " + path + ": it is a"), std::string::npos) << log;
+        if (watch != nullptr) {
+            EXPECT_FALSE(watch->Touched()) << "opened before it was refused";
+        }
     }
     ::close(listener);
 }
@@ -305,14 +324,59 @@ TEST_F(SourceReaderSafetyTest, InterruptStopsReadingFromAnotherThread)
     EXPECT_EQ(reader->SetCurrentPosition(10000000), E_ABORT);
 }
 
-// A source that stalls in the kernel: a pipe whose writer sent the first half
-// of a movie and then stops sending without closing. The read that waits for
-// the rest must still end within 1 s of an interrupt.
+// Reads pictures on another thread until they stop coming (the source
+// stalls in the kernel), then interrupts: the waiting read must end within
+// 1 s. `release` is called to end a read the interrupt did not, so a failure
+// cannot hang.
+void ExpectInterruptEndsAStalledRead(SourceReader& reader, const std::function<void()>& release)
+{
+    ASSERT_EQ(SetOutput(reader, 0, MFMediaType_Video, MFVideoFormat_RGB32), S_OK);
+    std::atomic<int> frames {0};
+    auto reading = std::async(std::launch::async, [&] {
+        for (;;) {
+            uint32_t flags = 0;
+            std::shared_ptr<MediaSample> sample;
+            const HRESULT hr = reader.ReadSample(0, 0, nullptr, &flags, nullptr, &sample);
+            if (FAILED(hr) || (flags & MF_SOURCE_READERF_ENDOFSTREAM) != 0) {
+                return hr;
+            }
+            frames += sample != nullptr ? 1 : 0;
+        }
+    });
+    // Stalled: frames came, then stopped coming while the source stays open.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int seen = -1;
+    while ((frames == 0 || frames != seen) && std::chrono::steady_clock::now() < deadline) {
+        seen = frames;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    EXPECT_GT(frames, 0);
+    EXPECT_NE(reading.wait_for(std::chrono::seconds(0)), std::future_status::ready) << "read past the stall";
+
+    const auto interrupted = std::chrono::steady_clock::now();
+    reader.Interrupt();
+    const bool ended = reading.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    const auto took = std::chrono::steady_clock::now() - interrupted;
+    if (!ended) {
+        release();
+    }
+    ASSERT_TRUE(ended) << "the interrupt did not end the stalled read";
+    EXPECT_LT(took, std::chrono::seconds(1));
+    EXPECT_EQ(reading.get(), E_ABORT);
+    EXPECT_LT(frames, 150);
+}
+
+std::string StallingMovie()
+{
+    return testsupport::Fixture(
+        "stall.ts", "-f lavfi -i testsrc2=size=320x240:rate=25:duration=6 -c:v libx264 -preset ultrafast -g 25");
+}
+
+// A pipe whose writer sent the first half of a movie and then stops sending
+// without closing.
 TEST_F(SourceReaderSafetyTest, InterruptStopsAReadStalledInTheKernel)
 {
-    const std::string movie = testsupport::Fixture(
-        "stall.ts", "-f lavfi -i testsrc2=size=320x240:rate=25:duration=6 -c:v libx264 -preset ultrafast -g 25");
-    const std::string bytes = testsupport::ReadFile(movie);
+    const std::string bytes = testsupport::ReadFile(StallingMovie());
     const std::string fifo = dir_.File("stalled.ts");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     // Opened for reading and writing, so it never blocks and the pipe always
@@ -328,39 +392,40 @@ TEST_F(SourceReaderSafetyTest, InterruptStopsAReadStalledInTheKernel)
     const HRESULT opened = MFCreateSourceReaderFromURL(fifo, nullptr, &reader);
     MovieInput::AcceptPipesForTesting(false);
     ASSERT_EQ(opened, S_OK);
-    ASSERT_EQ(SetOutput(*reader, 0, MFMediaType_Video, MFVideoFormat_RGB32), S_OK);
-    std::atomic<int> frames {0};
-    auto reading = std::async(std::launch::async, [&] {
-        for (;;) {
-            uint32_t flags = 0;
-            std::shared_ptr<MediaSample> sample;
-            const HRESULT hr = reader->ReadSample(0, 0, nullptr, &flags, nullptr, &sample);
-            if (FAILED(hr) || (flags & MF_SOURCE_READERF_ENDOFSTREAM) != 0) {
-                return hr;
-            }
-            frames += sample != nullptr ? 1 : 0;
-        }
-    });
-    // Stalled: frames came, then stopped coming while the pipe stays open.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    int seen = -1;
-    while ((frames == 0 || frames != seen) && std::chrono::steady_clock::now() < deadline) {
-        seen = frames;
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int writing = writer;
+    ExpectInterruptEndsAStalledRead(*reader, [&writing] { ::close(std::exchange(writing, -1)); });
+    if (writing >= 0) {
+        ::close(writing);
     }
-    EXPECT_GT(frames, 0);
-    EXPECT_NE(reading.wait_for(std::chrono::seconds(0)), std::future_status::ready) << "read past the stall";
-
-    const auto interrupted = std::chrono::steady_clock::now();
-    reader->Interrupt();
-    const bool ended = reading.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
-    const auto took = std::chrono::steady_clock::now() - interrupted;
-    ::close(writer); // ends a read that the interrupt did not, so a failure cannot hang
-    ASSERT_TRUE(ended) << "the interrupt did not end the stalled read";
-    EXPECT_LT(took, std::chrono::seconds(1));
-    EXPECT_EQ(reading.get(), E_ABORT);
     EXPECT_NE(Log().find("Reader of " + fifo + " interrupted\n"), std::string::npos) << Log();
-    EXPECT_LT(frames, 150);
+}
+
+// A regular file on a mount that stops answering: poll() says it is always
+// ready, so only a read the reader can walk away from ends in time. The reader
+// then goes away while the read still hangs, and the mount is taken down.
+TEST_F(SourceReaderSafetyTest, InterruptStopsAReadStalledOnAMount)
+{
+    if (const std::string why = testsupport::StalledMount::Unavailable(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const std::string movie = testsupport::StalledMount::Movie();
+    auto mount = std::make_unique<testsupport::StalledMount>(movie, "stalled.mp4",
+                                                             std::filesystem::file_size(movie) / 2);
+    ASSERT_TRUE(mount->Mounted());
+    std::shared_ptr<SourceReader> reader;
+    auto opening = std::async(std::launch::async,
+                              [&] { return MFCreateSourceReaderFromURL(mount->Path(), nullptr, &reader); });
+    if (opening.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        mount.reset(); // fails the stalled read, so the open ends
+        FAIL() << "opening the movie read into its stalled part";
+    }
+    ASSERT_EQ(opening.get(), S_OK);
+    ExpectInterruptEndsAStalledRead(*reader, [&mount] { mount.reset(); });
+    ASSERT_TRUE(mount != nullptr);
+    EXPECT_TRUE(mount->Stalled());
+    const auto released = std::chrono::steady_clock::now();
+    reader.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - released, std::chrono::seconds(1)) << "the reader waited for the read";
 }
 
 } // namespace

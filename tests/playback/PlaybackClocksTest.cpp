@@ -244,6 +244,20 @@ TEST(SilenceTimelineTest, OnlySoundBeforeThePositionCounts)
     EXPECT_EQ(timeline.SoundFramesBefore(12'000), 10'300u);
 }
 
+// A stretch the callback could not publish (the window thread was reading the
+// time) reaches the window thread at the next callback, though that one adds
+// no silence: the clock must not run ahead of the sound until the next underrun.
+TEST(SilenceTimelineTest, KeptBackStretchIsPublishedAtTheNextCallback)
+{
+    SilenceTimeline timeline;
+    {
+        auto held = timeline.HoldLockForTesting();
+        timeline.Add(1000, 500);
+    }
+    timeline.Add(2000, 0);
+    EXPECT_EQ(timeline.SoundFramesBefore(2000), 1500u);
+}
+
 TEST(CubebAudioClockTest, NamesEveryState)
 {
     const std::pair<int, const char*> cases[] = {

@@ -1,5 +1,6 @@
 #include "transcode/LosslessRotator.h"
 
+#include "platform/media/DisplayOrientation.h"
 #include "tests/support/DisplayMatrixMovie.h"
 #include "tests/support/TestSupport.h"
 
@@ -9,10 +10,12 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <regex>
 #include <sys/stat.h>
@@ -340,6 +343,30 @@ TEST(TurnDisplayMatrix, QuarterTurnsComposeWithTheSourceMatrix)
         const DisplayMatrix mirrored = TurnDisplayMatrix(upright, turns);
         EXPECT_LT(int64_t {mirrored[0]} * mirrored[4] - int64_t {mirrored[1]} * mirrored[3], 0) << turns;
         EXPECT_EQ(mirrored[8], 1 << 30);
+    }
+}
+
+// A hostile file's matrix with its entries at the int32 limits: turned, they
+// exceed int32 and are held at the limits, so the copy still shows the turn
+// and the mirror the source showed, plus the program's turns.
+TEST(TurnDisplayMatrix, EntriesAtTheInt32LimitsSaturate)
+{
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    const std::array<int32_t, 4> scales[] = {
+        {kMin, 0, 0, kMin}, {kMax, 0, 0, kMax}, {kMin, 0, 0, kMax}, {0, kMax, kMin, 0}, {0, kMin, kMin, 0},
+    };
+    for (const auto& scale : scales) {
+        const int32_t source[9] = {scale[0], scale[1], 0, scale[2], scale[3], 0, kMin, kMax, 1 << 30};
+        const DisplayOrientation before = ReadDisplayOrientation(source);
+        for (int turns = 0; turns < 4; ++turns) {
+            const DisplayMatrix turned = TurnDisplayMatrix(source, turns);
+            const DisplayOrientation after = ReadDisplayOrientation(turned.data());
+            const std::string label = std::to_string(scale[0]) + " " + std::to_string(scale[1]) + " " +
+                std::to_string(scale[2]) + " " + std::to_string(scale[3]) + " + " + std::to_string(turns);
+            EXPECT_EQ(after.turns, QuarterTurns(before.turns + turns)) << label;
+            EXPECT_EQ(after.mirror, before.mirror) << label;
+        }
     }
 }
 

@@ -16,6 +16,7 @@ extern "C" {
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
 #include <string>
 
 namespace {
@@ -119,6 +120,29 @@ TEST(DisplayOrientationTest, matrixReadAsMirrorThenClockwiseQuarterTurns)
         EXPECT_EQ(read.mirror, c.mirror);
     }
     EXPECT_FALSE(ReadDisplayOrientation(nullptr).hasMatrix);
+}
+
+// A hostile file's matrix with its entries at the int32 limits reads as the
+// turns and mirror it describes; the mirror's negation of INT32_MIN must not
+// overflow (the address build traps signed overflow).
+TEST(DisplayOrientationTest, entriesAtTheInt32LimitsReadWithoutOverflow)
+{
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    const struct {
+        std::array<int32_t, 4> scale; // the 2×2 part: a, b, c, d
+        int turns;
+        bool mirror;
+    } cases[] = {
+        {{kMin, 0, 0, kMax}, 0, true},  {{kMax, 0, 0, kMin}, 2, true},  {{kMin, 0, 0, kMin}, 2, false},
+        {{0, kMax, kMin, 0}, 1, false}, {{0, kMin, kMin, 0}, 1, true},  {{0, kMax, kMax, 0}, 3, true},
+    };
+    for (const auto& c : cases) {
+        const std::array<int32_t, 9> matrix {c.scale[0], c.scale[1], 0, c.scale[2], c.scale[3], 0, kMin, kMax, 1 << 30};
+        const DisplayOrientation read = ReadDisplayOrientation(matrix.data());
+        EXPECT_EQ(read.turns, c.turns) << c.scale[0] << " " << c.scale[1] << " " << c.scale[2] << " " << c.scale[3];
+        EXPECT_EQ(read.mirror, c.mirror) << c.scale[0] << " " << c.scale[1] << " " << c.scale[2] << " " << c.scale[3];
+    }
 }
 
 TEST(EncodedVideoSizeTest, fullSizeUpToLevel52_thenScaledKeepingTheShape)

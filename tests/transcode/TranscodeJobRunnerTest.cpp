@@ -2,6 +2,7 @@
 
 #include "platform/media/MovieInput.h"
 #include "platform/media/OutputFile.h"
+#include "tests/support/StalledMount.h"
 #include "tests/transcode/JobTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <mutex>
 #include <fcntl.h>
+#include <filesystem>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -201,6 +203,50 @@ TEST_F(TranscodeJobRunnerTest, CancelDuringSetUpEndsQuietlyAsCancelled)
     EXPECT_EQ(log.find("Failed to initialize transcode"), std::string::npos) << log;
     std::filesystem::remove(fifo);
     EXPECT_EQ(jobtest::FileCount(outDir_.path()), 0u); // nothing left behind
+}
+
+// A movie on a mount that stops answering half-way: the save waits in a read
+// the kernel never ends, and the cancel still ends it within 1 s, quietly and
+// leaving nothing behind, whichever kind of save it is.
+TEST_F(TranscodeJobRunnerTest, CancelEndsASaveStalledOnAMount)
+{
+    if (const std::string why = testsupport::StalledMount::Unavailable(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const std::string movie = testsupport::StalledMount::Movie();
+    testsupport::StalledMount mount(movie, "stalled.mp4", std::filesystem::file_size(movie) / 2);
+    ASSERT_TRUE(mount.Mounted());
+    for (const TranscodeKind kind : {TranscodeKind::Reencode, TranscodeKind::LosslessTurn}) {
+        SCOPED_TRACE(kind == TranscodeKind::Reencode ? "re-encoded" : "lossless");
+        TranscodeJob job(mount.Path(), outDir_.File("turned.mp4"), 1, kind);
+        recorder_.Know(&job);
+        runner_ = std::make_unique<TranscodeJobRunner>(&job, window_.get());
+        ASSERT_EQ(runner_->Start(), S_OK);
+        // Stalled: the save began and then sent nothing more for a second.
+        size_t seen = 0;
+        auto quietSince = std::chrono::steady_clock::now();
+        EXPECT_TRUE(PumpEventsUntil([&] {
+            const size_t count = recorder_.For(job.id).size();
+            if (count != seen) {
+                seen = count;
+                quietSince = std::chrono::steady_clock::now();
+            }
+            return count > 0 && std::chrono::steady_clock::now() - quietSince > std::chrono::seconds(1);
+        }));
+        ASSERT_FALSE(recorder_.Completed(job.id)) << "the save read past the stall";
+        EXPECT_TRUE(mount.Stalled());
+        runner_->RequestCancel();
+        const auto cancelled = std::chrono::steady_clock::now();
+        const bool completed = PumpEventsUntil([&] { return recorder_.Completed(job.id); }, std::chrono::seconds(5));
+        const auto took = std::chrono::steady_clock::now() - cancelled;
+        ASSERT_TRUE(completed) << "the cancel did not end the stalled save";
+        runner_.reset();
+        EXPECT_LT(took, std::chrono::seconds(1));
+        const auto messages = recorder_.For(job.id);
+        EXPECT_EQ(messages.back().msg, MSG_TRANSCODE_COMPLETE);
+        EXPECT_LT(job.progress, 1000u);
+        EXPECT_EQ(jobtest::FileCount(outDir_.path()), 0u);
+    }
 }
 
 TEST_F(TranscodeJobRunnerTest, CancelDuringTranscodeStopsWithoutFailure)
