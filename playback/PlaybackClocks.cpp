@@ -265,6 +265,8 @@ long CubebAudioClock::FillBuffer(void* output, long frames)
     soundFramesWritten.fetch_add(soundFrames, std::memory_order_release);
     if (endOfStream && needed > 0) {
         // The sound has ended: a short answer lets the output drain and stop.
+        // No silence is added, but a stretch kept back earlier is published.
+        silence.Add(start + soundFrames, 0);
         framesWritten.store(start + soundFrames, std::memory_order_release);
         return static_cast<long>(soundFrames);
     }
