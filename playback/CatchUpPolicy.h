@@ -1,11 +1,13 @@
 #pragma once
 // Decides how much decoding work the preview leaves out, from how late its
 // pictures come out of the decoder against the clock: none while they come
-// ahead of it; once one comes barely in time, frames no other frame refers to
-// are skipped; if pictures still come late, the loop filter is left out too.
-// Each step back is taken only after a run of pictures well ahead of the
-// clock, so that the work left out does not flap on and off. Logs when
-// skipping starts and when it stops. Decode thread only.
+// in time; once one comes after its time, frames no other frame refers to are
+// skipped; if pictures still come late, the loop filter is left out too. Each
+// step back is taken only after a run of pictures in time, so that the work
+// left out does not flap on and off. A decoder that keeps up hands out its
+// pictures only a queue's length ahead (two pictures, 33 ms at 60 frames a
+// second), so "barely in time" is the normal state and must not count as
+// behind. Logs when skipping starts and when it stops. Decode thread only.
 
 #include "platform/media/StreamDecoder.h"
 #include "util/MediaTime.h"
@@ -14,13 +16,13 @@
 
 class CatchUpPolicy {
 public:
-    // A picture due within this (or late) starts the skipping.
-    static constexpr int64_t kBehind100ns = -50 * kTicksPerMillisecond;
+    // A picture this late starts the skipping.
+    static constexpr int64_t kBehind100ns = 0;
     // A picture this late, after kSettlePictures at a level, takes the next level.
     static constexpr int64_t kLate100ns = 0;
     static constexpr int kSettlePictures = 4;
     // kCalmPictures pictures in a row this far ahead step back one level.
-    static constexpr int64_t kAhead100ns = -150 * kTicksPerMillisecond;
+    static constexpr int64_t kAhead100ns = -5 * kTicksPerMillisecond;
     static constexpr int kCalmPictures = 30;
 
     // The skipping for the next pictures, after one came out `lateness100ns`

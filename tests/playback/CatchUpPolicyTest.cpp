@@ -20,12 +20,12 @@ TEST(CatchUpPolicyTest, SkipsWhileBehindAndStepsBackOnlyAfterACalmRun)
     };
     const Step steps[] = {
         {10, -300 * kMs, DecodeSkipping::None},              // well ahead
-        {1, -60 * kMs, DecodeSkipping::None},                // still ahead of the margin
-        {1, -20 * kMs, DecodeSkipping::NonReferenceFrames},  // barely in time: starts at once
+        {20, -10 * kMs, DecodeSkipping::None},               // barely in time, as a keeping-up decoder is
+        {1, 10 * kMs, DecodeSkipping::NonReferenceFrames},   // late: starts at once
         {CatchUpPolicy::kSettlePictures, 30 * kMs, DecodeSkipping::NonReferenceFrames}, // settling
         {1, 30 * kMs, DecodeSkipping::LoopFilter},           // still late after settling
         {CatchUpPolicy::kCalmPictures - 1, -200 * kMs, DecodeSkipping::LoopFilter},
-        {1, -100 * kMs, DecodeSkipping::LoopFilter},         // not calm enough: the run starts over
+        {1, 5 * kMs, DecodeSkipping::LoopFilter},            // late again: the calm run starts over
         {CatchUpPolicy::kCalmPictures, -200 * kMs, DecodeSkipping::NonReferenceFrames},
         {CatchUpPolicy::kCalmPictures - 1, -200 * kMs, DecodeSkipping::NonReferenceFrames},
         {1, -200 * kMs, DecodeSkipping::None},
