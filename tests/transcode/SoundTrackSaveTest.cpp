@@ -25,7 +25,7 @@ using SoundTrackSaveTest = savetest::RegisteredEncoderTest;
 
 constexpr const char* kStartedOver = "saving again with the sound encoded afresh";
 
-// MPEG-4 Part 2 pictures with B-frames and 6-channel AAC at 48 kHz in
+// MPEG-4 Visual pictures with B-frames and 6-channel AAC at 48 kHz in
 // Matroska, as older encoders wrote them; 3 s.
 std::string MatroskaMovie()
 {
