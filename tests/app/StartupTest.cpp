@@ -249,7 +249,14 @@ TEST(Startup, MovieOnAStalledMountClosesAtOnce)
     EXPECT_NE(run.inputOutput.find("stalled\n"), std::string::npos) << "the preview never reached the stall";
     std::smatch ended;
     ASSERT_TRUE(std::regex_search(run.inputOutput, ended, std::regex("ended after ([0-9]+) ms"))) << run.inputOutput;
-    EXPECT_LT(std::stoi(ended[1]), 1000) << run.log;
+#if defined(__SANITIZE_THREAD__)
+    // The instrumented teardown alone takes about a second here; what fails
+    // is a read that is waited for, and that never ends.
+    constexpr int kEndMs = 3000;
+#else
+    constexpr int kEndMs = 1000;
+#endif
+    EXPECT_LT(std::stoi(ended[1]), kEndMs) << run.log;
     EXPECT_TRUE(std::regex_search(run.log, kExitEnd)) << run.log;
 }
 
