@@ -165,8 +165,10 @@ HRESULT ReaderStream::MakeSample(const AVFrame& frame, uint32_t* flags, int64_t*
             VideoConverter::FitSize(static_cast<uint32_t>(frame.width), static_cast<uint32_t>(frame.height),
                                     viewWidth_, viewHeight_, &width, &height);
             GUARD_HR(video_->ConvertScaled(frame, width, height, &buffer, &changed));
-            sizeKept_ = keepSize_;
-            kept_ = video_->Format();
+            if (keepSize_) {
+                sizeKept_ = true;
+                kept_ = video_->Format();
+            }
         }
         const VideoOutputFormat& format = video_->Format();
         const bool shrunk = width != static_cast<uint32_t>(frame.width) || height != static_cast<uint32_t>(frame.height);

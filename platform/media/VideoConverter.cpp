@@ -163,16 +163,22 @@ HRESULT VideoConverter::ConvertScaled(const AVFrame& frame, uint32_t width, uint
     if (!HdrToneMapper::Needed(frame)) {
         return ConvertPicture(frame, width, height, buffer, changed);
     }
+    // Made smaller before the tone-map: its cost goes with the pixels it maps.
+    GUARD_HR(ToneMap(frame, width, height));
+    const HRESULT hr = ConvertPicture(*toneMapped_, width, height, buffer, changed);
+    av_frame_unref(toneMapped_.get());
+    return hr;
+}
+
+HRESULT VideoConverter::ToneMap(const AVFrame& frame, uint32_t width, uint32_t height)
+{
     if (!toneMapper_) {
         toneMapper_ = std::make_unique<HdrToneMapper>();
         toneMapped_.reset(av_frame_alloc());
         GUARD_CONDITION(toneMapped_ != nullptr, E_OUTOFMEMORY);
     }
-    // Made smaller before the tone-map: its cost goes with the pixels it maps.
     GUARD_HR(toneMapper_->Map(frame, width, height, toneMapped_.get()));
-    const HRESULT hr = ConvertPicture(*toneMapped_, width, height, buffer, changed);
-    av_frame_unref(toneMapped_.get());
-    return hr;
+    return S_OK;
 }
 
 HRESULT VideoConverter::ConvertPicture(const AVFrame& frame, uint32_t width, uint32_t height,
@@ -263,13 +269,7 @@ HRESULT VideoConverter::ConvertFitted(const AVFrame& frame, const VideoOutputFor
     GUARD_CONDITION(fixed.subtype == format_.subtype, E_INVALIDARG);
     const AVFrame* source = &frame;
     if (HdrToneMapper::Needed(frame)) {
-        if (!toneMapper_) {
-            toneMapper_ = std::make_unique<HdrToneMapper>();
-            toneMapped_.reset(av_frame_alloc());
-            GUARD_CONDITION(toneMapped_ != nullptr, E_OUTOFMEMORY);
-        }
-        GUARD_HR(toneMapper_->Map(frame, static_cast<uint32_t>(frame.width), static_cast<uint32_t>(frame.height),
-                                  toneMapped_.get()));
+        GUARD_HR(ToneMap(frame, static_cast<uint32_t>(frame.width), static_cast<uint32_t>(frame.height)));
         source = toneMapped_.get();
     }
     format_ = fixed;

@@ -83,6 +83,9 @@ private:
     AVBufferPoolPtr pool_;
     size_t poolSize_ = 0;
 
+    // An HDR picture into toneMapped_, `width` x `height` SDR BT.709; the
+    // caller unreferences toneMapped_ when done with it.
+    HRESULT ToneMap(const AVFrame& frame, uint32_t width, uint32_t height);
     std::unique_ptr<HdrToneMapper> toneMapper_; // made for the first HDR picture
     AVFramePtr toneMapped_;
 };
