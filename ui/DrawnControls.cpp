@@ -269,11 +269,13 @@ void DrawnControls::Repaint()
     window->update();
 }
 
+bool DrawnControls::Watched(const DrawnControl* control) const
+{
+    return QAccessible::isActive() || interfaces.count(control) != 0;
+}
+
 void DrawnControls::Notify(DrawnControl* control, QAccessible::Event type)
 {
-    if (!QAccessible::isActive()) {
-        return;
-    }
     if (QAccessibleInterface* iface = InterfaceFor(control)) {
         QAccessibleEvent event(iface, type);
         QAccessible::updateAccessibility(&event);
@@ -282,9 +284,6 @@ void DrawnControls::Notify(DrawnControl* control, QAccessible::Event type)
 
 void DrawnControls::NotifyState(DrawnControl* control, QAccessible::State changed)
 {
-    if (!QAccessible::isActive()) {
-        return;
-    }
     if (QAccessibleInterface* iface = InterfaceFor(control)) {
         QAccessibleStateChangeEvent event(iface, changed);
         QAccessible::updateAccessibility(&event);
@@ -317,14 +316,18 @@ void DrawnControls::Sync()
         const QString name = control->Name();
         if (name != last.name) {
             last.name = name;
-            Notify(control, QAccessible::NameChanged);
+            if (Watched(control)) {
+                Notify(control, QAccessible::NameChanged);
+            }
         }
         const bool enabled = control->IsEnabled();
         if (enabled != last.enabled) {
             last.enabled = enabled;
             QAccessible::State changed;
             changed.disabled = true;
-            NotifyState(control, changed);
+            if (Watched(control)) {
+                NotifyState(control, changed);
+            }
             if (control == focused) {
                 // The ring is drawn only around a control that can be pressed.
                 Repaint();
@@ -334,13 +337,13 @@ void DrawnControls::Sync()
 
     DrawnControl* shown = ShownFocus();
     if (shown != announcedFocus) {
-        if (announcedFocus != nullptr) {
+        if (announcedFocus != nullptr && Watched(announcedFocus)) {
             QAccessible::State changed;
             changed.focused = true;
             NotifyState(announcedFocus, changed);
         }
         announcedFocus = shown;
-        if (shown != nullptr) {
+        if (shown != nullptr && Watched(shown)) {
             Notify(shown, QAccessible::Focus);
         }
     }

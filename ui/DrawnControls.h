@@ -83,6 +83,8 @@ private:
 
     void ScheduleSync();
     void Repaint();
+    // Whether assistive technology listens, or has been handed the control's object.
+    bool Watched(const DrawnControl* control) const;
     void Notify(DrawnControl* control, QAccessible::Event type);
     void NotifyState(DrawnControl* control, QAccessible::State changed);
     void Track(DrawnControl* control, DrawnControl* parent);
