@@ -49,7 +49,8 @@ class DrawnControlsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        widgettest::EnsureApplication();
+        // The one application: the event pumping below makes it on first use.
+        testsupport::Application();
         SetDesktopDpi(96.0f, 96.0f);
         ASSERT_EQ(EnsureRenderTarget(), S_OK);
         window = std::make_unique<MessageWindow>(&main);
