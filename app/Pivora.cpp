@@ -404,6 +404,8 @@ void Pivora::ShowKeyboardShortcuts()
         }
         text += keys.join(" or ") + "\t" + PlainCommandText(command.text) + "\n";
     }
+    text += QCoreApplication::translate("Pivora", "Tab or Shift+Tab\tMove between the buttons and the saved copies; "
+                                                 "Return presses the one in the ring") + "\n";
     text += "Drop a movie on the window to open it.";
     ShowBox(frame.get(), QMessageBox::Information, "Keyboard shortcuts", text);
 }
