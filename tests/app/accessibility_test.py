@@ -65,7 +65,7 @@ class AccessibilityTest(unittest.TestCase):
         cls.folder = tempfile.mkdtemp(prefix="pivora-a11y-")
         cls.addClassCleanup(shutil.rmtree, cls.folder, ignore_errors=True)
         cls.movie = os.path.join(cls.folder, "clip.mp4")
-        subprocess.run(["ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=96x64:rate=10:duration=1",
+        subprocess.run(["ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=96x64:rate=10:duration=20",
                         "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", cls.movie], check=True)
         # A session bus of the test's own, on which the accessibility bus starts
         # on demand; no display for it, so that it leaves no mark on the shared one.
@@ -169,15 +169,17 @@ class AccessibilityTest(unittest.TestCase):
         time.sleep(0.2)
         xdo("key", "Return")
 
-        # With the movie, Tab walks the enabled buttons in order, round past Save, which has nothing to save.
-        wait_for("play enabled", lambda: self.has(self.button(1), pyatspi.STATE_SENSITIVE))
+        # The movie plays at once (it lasts longer than the test), and the button says what a press does.
+        wait_for("the button named Pause", lambda: self.button(1).name == "Pause")
+        self.assertTrue(self.has(self.button(1), pyatspi.STATE_SENSITIVE))
+        # Tab walks the enabled buttons in order, round past Save, which has nothing to save.
         self.assertFalse(self.has(self.button(4), pyatspi.STATE_SENSITIVE))
         order = []
         for _ in range(4):
             self.press_key("Tab")
             time.sleep(0.2)
             order.append(wait_for("a focused button", self.focused_name))
-        self.assertEqual(order, ["Play", "Turn anti-clockwise", "Turn clockwise", "Open"])
+        self.assertEqual(order, ["Pause", "Turn anti-clockwise", "Turn clockwise", "Open"])
 
         # Return presses the focused button: a turn makes Save available.
         self.press_key("shift+Tab")
@@ -186,9 +188,9 @@ class AccessibilityTest(unittest.TestCase):
         wait_for("save enabled", lambda: self.has(self.button(4), pyatspi.STATE_SENSITIVE))
         # Space stays play and pause, and the button's name follows.
         self.press_key("space")
-        wait_for("the button named Pause", lambda: self.button(1).name == "Pause")
-        self.press_key("space")
         wait_for("the button named Play", lambda: self.button(1).name == "Play")
+        self.press_key("space")
+        wait_for("the button named Pause", lambda: self.button(1).name == "Pause")
         self.assertEqual(self.focused_name(), "Turn clockwise")
 
         # A screen reader's press: turning back leaves nothing to save, then turn again.
