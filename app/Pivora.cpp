@@ -3,6 +3,7 @@
 #include "app/AboutBox.h"
 #include "app/JobNotices.h"
 #include "app/MainFrame.h"
+#include "app/MainWindowControls.h"
 #include "app/MovieProblem.h"
 #include "app/OutputPathRules.h"
 #include "platform/media/AVUtils.h"
@@ -13,6 +14,7 @@
 #include "transcode/TranscodeJob.h"
 #include "transcode/TranscodeJobList.h"
 #include "ui/D2DManager.h"
+#include "ui/DrawnControls.h"
 #include "ui/JobListPane.h"
 #include "ui/JobListScrollBar.h"
 #include "ui/RoundButton.h"
@@ -103,6 +105,7 @@ Pivora::~Pivora()
 {
     handlers.clear();
     paintables.clear();
+    drawnControls.reset();
     openButton.reset();
     playPauseButton.reset();
     rotateAntiClockwiseButton.reset();
@@ -131,6 +134,8 @@ HRESULT Pivora::Create()
     av_log_set_level(IsVerboseLog() ? AV_LOG_INFO : AV_LOG_WARNING);
 
     window = new MessageWindow(this);
+    // Before any part is added, so that assistive technology meets the window's own accessible object.
+    drawnControls = std::make_unique<DrawnControls>(window);
     frame = std::make_unique<MainFrame>(window, MinimumClientSize(), clientSize,
                                         MainFrame::Callbacks {
                                             [this](uint16_t commandId) { SendCommand(window, commandId); },
@@ -182,6 +187,10 @@ HRESULT Pivora::Create()
                                                    layout.scrollBar.y(), layout.scrollBar.width(),
                                                    layout.scrollBar.height());
     handlers.push_back(scrollBar.get());
+
+    AddMainWindowControls(*drawnControls, *this);
+    handlers.insert(handlers.begin(), drawnControls.get());
+    paintables.push_back(drawnControls.get()); // the focus ring over everything
 
     UpdateButtons();
     frame->show();
@@ -395,6 +404,8 @@ void Pivora::ShowKeyboardShortcuts()
         }
         text += keys.join(" or ") + "\t" + PlainCommandText(command.text) + "\n";
     }
+    text += QCoreApplication::translate("Pivora", "Tab or Shift+Tab\tMove between the buttons and the saved copies; "
+                                                 "Return presses the one in the ring") + "\n";
     text += "Drop a movie on the window to open it.";
     ShowBox(frame.get(), QMessageBox::Information, "Keyboard shortcuts", text);
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+class DrawnControls;
 class EventHandler;
 class QLabel;
 class QMessageBox;
@@ -82,6 +83,8 @@ public:
     // The buttons in layout order: open, play/pause, rotate anti-clockwise,
     // rotate clockwise, save.
     RoundButton* GetButton(size_t index) const;
+    // The buttons and job rows as the keyboard and assistive technology reach them.
+    DrawnControls* GetDrawnControls() const { return drawnControls.get(); }
     const std::vector<EventHandler*>& GetHandlers() const { return handlers; }
     const std::vector<Paintable*>& GetPaintables() const { return paintables; }
     // What an empty preview shows: how to start.
@@ -105,6 +108,7 @@ private:
     std::unique_ptr<RoundButton> rotateAntiClockwiseButton;
     std::unique_ptr<RoundButton> rotateClockwiseButton;
     std::unique_ptr<RoundButton> saveButton;
+    std::unique_ptr<DrawnControls> drawnControls; // a child of `window`, gone before the buttons
     std::vector<EventHandler*> handlers;   // offered every message, in order
     std::vector<Paintable*> paintables;    // painted on every WM_PAINT, in order
     std::unique_ptr<TranscodeJobList> jobList;

@@ -17,6 +17,7 @@ packages=(
   clang libclang-rt-14-dev
   mpv # only for bench/preview_vs_mpv.sh, the side-by-side comparison
   python3-fusepy fuse3
+  at-spi2-core python3-pyatspi # the accessibility bus and its python bindings, for the screen-reader test
 )
 
 missing=()

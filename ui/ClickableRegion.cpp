@@ -62,6 +62,15 @@ bool ClickableRegion::HandleMessage(HWND, UINT msg, WPARAM, LPARAM lParam)
     }
 }
 
+bool ClickableRegion::Click()
+{
+    if (!enabled || !onClick) {
+        return false;
+    }
+    onClick();
+    return true;
+}
+
 void ClickableRegion::SetEnabled(bool enable)
 {
     enabled = enable;

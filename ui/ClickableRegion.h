@@ -17,6 +17,10 @@ public:
     // onClick runs inside, synchronously, when a click completes.
     bool HandleMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
 
+    // A click without the pointer (the keyboard, assistive technology): runs
+    // onClick when enabled; true when it ran.
+    bool Click();
+
     // Disabling forgets hover and press; enabling restores neither.
     void SetEnabled(bool enable);
 

@@ -202,7 +202,7 @@ std::string JobListPane::ToolTipAt(float pointX, float pointY) const
         return {};
     }
     if (rowButtons[static_cast<size_t>(row)]->Rect().contains(QPointF(pointX, pointY))) {
-        return IsRunning(*job) ? "Stop this save" : "Remove from the list";
+        return JobButtonText(*job);
     }
     std::string text = job->inputPath + "\n→ " + job->outputPath;
     const std::string reason = JobFailureText(*job);
@@ -320,6 +320,11 @@ std::string JobStatusLine(const TranscodeJob& job)
         return job.withoutSound ? "Status: Complete (without sound)" : "Status: Complete";
     }
     return "Status: " + FormatProgress(job.progress);
+}
+
+std::string JobButtonText(const TranscodeJob& job)
+{
+    return IsRunning(job) ? "Stop this save" : "Remove from the list";
 }
 
 std::string JobFailureText(const TranscodeJob& job)

@@ -95,6 +95,8 @@ private:
 std::string JobFileLine(const std::string& path);
 // The second line of a row: "Status: " and Failed, Pending, Complete or the percentage.
 std::string JobStatusLine(const TranscodeJob& job);
+// What the card's button does to the job: stop it while it runs, else remove it.
+std::string JobButtonText(const TranscodeJob& job);
 // Why a failed job failed, in plain words ("Cannot write to /x: permission
 // denied", "The disk is full", "The movie could not be read: ..."); empty
 // for a job that did not fail.

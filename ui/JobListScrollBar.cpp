@@ -89,6 +89,24 @@ void JobListScrollBar::FollowControl(int position)
     InvalidateRect(parentWindow, &paneRect);
 }
 
+void JobListScrollBar::ShowJob(uint32_t index)
+{
+    const uint32_t first = pane->FirstVisibleJob();
+    const uint32_t rows = pane->RowCapacity();
+    uint32_t wanted = first;
+    if (index < first) {
+        wanted = index;
+    } else if (index >= first + rows) {
+        wanted = index - rows + 1;
+    }
+    if (wanted == first) {
+        return;
+    }
+    control->setValue(static_cast<int>(std::min<uint32_t>(wanted, INT32_MAX)));
+    FollowControl(control->value());
+    control->repaint();
+}
+
 void JobListScrollBar::SetGeometry(const QRectF& rect)
 {
     x = static_cast<float>(rect.x());

@@ -41,6 +41,8 @@ public:
     void OnScroll(WPARAM wParam);
     bool OnMouseWheel(WPARAM wParam, LPARAM lParam);
 
+    // Scrolls the least that brings the job at `index` into the pane.
+    void ShowJob(uint32_t index);
     uint32_t JobPanePos() const;
     QScrollBar* Control() const { return control; }
 

@@ -28,6 +28,8 @@ public:
     void Paint(QPainter& renderTarget) override;
 
     void SetEnabled(bool enable);
+    // Does what a click does, when enabled (Return on the focused button, a screen reader's press).
+    bool Click() { return region.Click(); }
     // The caller asks for the repaint.
     void SetImage(uint16_t id);
     // A filled square in place of the picture (a job that can be stopped); the

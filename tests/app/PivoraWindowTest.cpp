@@ -9,6 +9,7 @@
 #include "transcode/TranscodeJob.h"
 #include "transcode/TranscodeJobList.h"
 #include "ui/D2DManager.h"
+#include "ui/DrawnControls.h"
 #include "ui/JobListPane.h"
 #include "ui/JobListScrollBar.h"
 #include "ui/RoundButton.h"
@@ -347,14 +348,15 @@ TEST_F(PivoraWindowTest, LayoutAt96DpiWithOnlyOpenEnabled)
         SendMessage(window, WM_MOUSEMOVE, 0, MakePointLParam(0, 0));
     }
 
-    // Messages go to the buttons first, then the job list, the pane and the scroll bar.
+    // Messages go to the buttons first (after the drawn controls, which only
+    // note them), then the job list, the pane and the scroll bar.
     const std::vector<EventHandler*> handlers = {
-        pivora->GetButton(0), pivora->GetButton(1), pivora->GetButton(2),   pivora->GetButton(3),
+        pivora->GetDrawnControls(), pivora->GetButton(0), pivora->GetButton(1), pivora->GetButton(2),   pivora->GetButton(3),
         pivora->GetButton(4), pivora->GetJobList(), pivora->GetJobListPane(), pivora->GetScrollBar()};
     EXPECT_EQ(pivora->GetHandlers(), handlers);
     const std::vector<Paintable*> paintables = {pivora->GetButton(0), pivora->GetButton(1), pivora->GetButton(2),
                                                 pivora->GetButton(3), pivora->GetButton(4),
-                                                pivora->GetJobListPane()};
+                                                pivora->GetJobListPane(), pivora->GetDrawnControls()};
     EXPECT_EQ(pivora->GetPaintables(), paintables);
 
     // The background is light grey around the widgets; the pane is darker.
