@@ -23,8 +23,8 @@
 // the one on show at that time and the first sound starts exactly there.
 //
 // Threads: the decode thread owns `reader` and `resampler` and is the only
-// writer of the queue tails, the activity flags (but for a jump, which sets
-// them again under the lock), the types and `duration`. The window thread
+// writer of the queue tails, the activity flags, the types and `duration`;
+// the window thread empties the queues for a jump. The window thread
 // calls Start, Shutdown, Seek, HasAudio, GetAudioMediaType, PeekVideoFrame,
 // PopVideoFrame, SetViewSize, SetClockTime, GetDuration and
 // GetDisplayOrientation; the audio callback thread calls TryPopAudioSample.
