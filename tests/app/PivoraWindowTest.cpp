@@ -1057,6 +1057,43 @@ TEST_F(PivoraWindowTest, KeysAndAClickOnTheTimelineMoveThroughTheMovie)
     Screenshot("timeline");
 }
 
+// A drag through the bar while playing: the pictures follow the pointer while
+// the button is held and the time (the sound) waits; on release it plays on
+// from where the pointer let go.
+TEST_F(PivoraWindowTest, ADragScrubsThePicturesAndTheSoundResumesOnRelease)
+{
+    Drop({RedThenBlueMovie()});
+    ASSERT_TRUE(PumpEventsUntil([&] { return player->IsLoaded() && !player->IsPaused(); }));
+    // The track makes room for the time once the bar knows the length.
+    ASSERT_TRUE(PumpEventsUntil([&] { return pivora->GetTimeline()->Duration() > 0; }));
+    const QRectF track = pivora->GetTimeline()->TrackRect();
+    const auto screenAt = [&](double share) {
+        const QPoint at = window->mapToGlobal(
+            QPoint(static_cast<int>(track.left() + track.width() * share), static_cast<int>(track.center().y())));
+        return std::to_string(at.x()) + " " + std::to_string(at.y());
+    };
+    const auto landedOn = [&](Shown shown) {
+        return PumpEventsUntil(
+            [&] { return !player->GetDecoder()->IsSeeking() && PreviewMiddle(*pivora) == shown; });
+    };
+
+    ASSERT_EQ(desktopdriver::Xdo("mousemove " + screenAt(0.1) + " mousedown 1"), 0);
+    ASSERT_TRUE(PumpEventsUntil([&] { return player->IsScrubbing(); }));
+    ASSERT_TRUE(landedOn(Shown::Red));
+    ASSERT_EQ(desktopdriver::Xdo("mousemove " + screenAt(0.5) + " sleep 0.1 mousemove " + screenAt(0.9)), 0);
+    ASSERT_TRUE(landedOn(Shown::Blue)) << "the picture follows while the button is held";
+    const int64_t held = player->GetPosition();
+    EXPECT_NEAR(static_cast<double>(held), 9.0 * kTicksPerSecond, 0.1 * kTicksPerSecond);
+    PumpEventsFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(player->GetPosition(), held) << "the sound waits while the button is held";
+    EXPECT_FALSE(player->IsPaused()) << "the button still says playing";
+
+    ASSERT_EQ(desktopdriver::Xdo("mouseup 1"), 0);
+    ASSERT_TRUE(PumpEventsUntil([&] { return !player->IsScrubbing(); }));
+    ASSERT_TRUE(PumpEventsUntil([&] { return player->GetPosition() > held + 200 * kTicksPerMillisecond; }));
+    EXPECT_FALSE(player->IsPaused());
+}
+
 // While playing, a jump goes on from there with the picture in step with the
 // sound: the picture on show is never more than a frame (40 ms) behind the
 // sound clock, and the clock counts only sound played from the jump's time.
