@@ -11,6 +11,8 @@ namespace {
 constexpr uint32_t kMarginUnits = 10;
 // Under the preview: the gap, the buttons and the margin below them.
 constexpr uint32_t kButtonRowUnits = 80;
+// The timeline between the preview and the buttons, taken from the preview.
+constexpr uint32_t kTimelineUnits = 20;
 constexpr uint32_t kButtonGapUnits = 10;
 constexpr uint32_t kButtonEdgeUnits = 50;
 constexpr uint32_t kButtonPitchUnits = 60;
@@ -47,10 +49,11 @@ MainWindowLayout ComputeMainWindowLayout(QSize size)
     MainWindowLayout layout;
     const uint32_t paneX = width - kPaneColumnUnits;
     const uint32_t previewWidth = paneX - 2 * kMarginUnits;
-    const uint32_t previewHeight = height - kButtonRowUnits;
+    const uint32_t previewHeight = height - kButtonRowUnits - kTimelineUnits;
     layout.preview = PixelRect(kMarginUnits, kMarginUnits, previewWidth, previewHeight);
+    layout.timeline = PixelRect(kMarginUnits, kMarginUnits + previewHeight, previewWidth, kTimelineUnits);
 
-    const uint32_t buttonY = kMarginUnits + previewHeight + kButtonGapUnits;
+    const uint32_t buttonY = kMarginUnits + previewHeight + kTimelineUnits + kButtonGapUnits;
     const uint32_t firstButtonX = kMarginUnits + (previewWidth - kButtonRowWidthUnits) / 2;
     for (size_t i = 0; i < MainWindowLayout::kButtonCount; ++i) {
         layout.buttons[i] = PixelRect(firstButtonX + static_cast<uint32_t>(i) * kButtonPitchUnits, buttonY,

@@ -2,10 +2,11 @@
 // Where the main window's parts go in a client area of a given size. The
 // layout is made in device-independent units (1/96 inch) and each length is
 // converted to pixels with the desktop's DPI (ToPixelsX, ToPixelsY). At the
-// minimum size, 651 × 381 units, the preview is a 301-unit square with the
-// five buttons under it and the job pane on the right; a larger window gives
-// the preview all the extra room, keeps the buttons centred under it and lets
-// the pane, whose width stays, run the full height.
+// minimum size, 651 × 381 units, the preview is 301 units wide with the
+// timeline and the five buttons under it and the job pane on the right; a
+// larger window gives the preview all the extra room, keeps the timeline
+// across its width and the buttons centred under it and lets the pane, whose
+// width stays, run the full height.
 
 #include <QRectF>
 #include <QSize>
@@ -21,6 +22,8 @@ struct MainWindowLayout {
     static constexpr size_t kButtonCount = 5;
 
     QRectF preview;
+    // Right under the preview, as wide as it.
+    QRectF timeline;
     // Open, play/pause, turn anti-clockwise, turn clockwise, save.
     std::array<QRectF, kButtonCount> buttons;
     QRectF pane;

@@ -18,7 +18,9 @@
 #include "ui/JobListPane.h"
 #include "ui/JobListScrollBar.h"
 #include "ui/RoundButton.h"
+#include "ui/TimelineBar.h"
 #include "util/LogVerbosity.h"
+#include "util/MediaTime.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -44,6 +46,12 @@ constexpr uint16_t kPicturePlay = 158;
 
 // Edge of a button's picture, device-independent units.
 constexpr uint32_t kButtonPictureEdge = 32;
+
+// How far Ctrl+Right and Ctrl+Left jump.
+constexpr int64_t kJumpStep100ns = 5 * kTicksPerSecond;
+// How often the timeline follows the clock: a knob moving smoothly without a
+// repaint at every frame.
+constexpr int kTimelineIntervalMs = 50;
 
 const QColor kBackground(211, 211, 211);
 
@@ -111,6 +119,8 @@ Pivora::~Pivora()
     rotateAntiClockwiseButton.reset();
     rotateClockwiseButton.reset();
     saveButton.reset();
+    timelineTimer.stop();
+    timeline.reset();
     jobNotices.reset();
     jobList.reset();
     jobListPane.reset();
@@ -165,6 +175,7 @@ HRESULT Pivora::Create()
     player->AddListener(PlayerLoaded, [this] { UpdateButtons(); });
     player->AddListener(PlayerPlaying, [this] { UpdateButtons(); });
     player->AddListener(PlayerPaused, [this] { UpdateButtons(); });
+    player->AddListener(PlayerMoved, [this] { UpdateTimeline(); });
 
     AddButton(&openButton, 0, &Pivora::OnOpen, true, kPictureOpen, "Open a movie (Ctrl+O)");
     AddButton(&playPauseButton, 1, &Pivora::OnPlayPause, false, kPicturePlay, "Play or pause (Space)");
@@ -173,6 +184,26 @@ HRESULT Pivora::Create()
     AddButton(&rotateClockwiseButton, 3, &Pivora::OnRotateClockwise, false, kPictureRotateClockwise,
               "Turn clockwise (Right arrow)");
     AddButton(&saveButton, 4, &Pivora::OnSave, false, kPictureSave, "Save a turned copy (Ctrl+S)");
+
+    timeline = std::make_unique<TimelineBar>(
+        window, layout.timeline,
+        TimelineBar::Callbacks {
+            [this] { player->BeginScrub(); },
+            [this](int64_t time) { OnTimelineSeek(time); },
+            [this] {
+                // The last place wins over one still waiting for the decoder.
+                if (scrubTarget >= 0) {
+                    player->Seek(scrubTarget);
+                    scrubTarget = -1;
+                }
+                player->EndScrub();
+                UpdateTimeline();
+            },
+        });
+    handlers.push_back(timeline.get());
+    paintables.push_back(timeline.get());
+    timelineTimer.setInterval(kTimelineIntervalMs);
+    QObject::connect(&timelineTimer, &QTimer::timeout, [this] { UpdateTimeline(); });
 
     jobList = std::make_unique<TranscodeJobList>(window);
     handlers.push_back(jobList.get());
@@ -218,6 +249,7 @@ void Pivora::ApplyLayout(QSize size)
     player->GetPainter().SetPlacement(static_cast<float>(preview.x()), static_cast<float>(preview.y()),
                                       static_cast<float>(preview.width()), static_cast<float>(preview.height()));
     startHint->setGeometry(preview.toRect());
+    timeline->SetRect(layout.timeline);
     for (size_t i = 0; i < MainWindowLayout::kButtonCount; ++i) {
         GetButton(i)->SetRect(layout.buttons[i]);
     }
@@ -317,6 +349,10 @@ LRESULT Pivora::OnWindowMessage(HWND hwnd, const WindowMessage& message)
         case ID_ROTATE_ANTICLOCKWISE:
         case ID_SAVE:
         case ID_PLAY_PAUSE:
+        case ID_JUMP_FORWARD:
+        case ID_JUMP_BACK:
+        case ID_JUMP_START:
+        case ID_JUMP_END:
             OnCommand(LoWord(message.wParam));
             return 0;
         default:
@@ -368,6 +404,12 @@ void Pivora::OnCommand(uint16_t commandId)
         break;
     case ID_PLAY_PAUSE:
         OnPlayPause();
+        break;
+    case ID_JUMP_FORWARD:
+    case ID_JUMP_BACK:
+    case ID_JUMP_START:
+    case ID_JUMP_END:
+        OnJump(commandId);
         break;
     default:
         break;
@@ -430,9 +472,11 @@ void Pivora::UpdateButtons()
     InvalidateRect(g_hwndMain, nullptr);
     saveButton->SetEnabled(loaded && HasSomethingToTurn());
     // The keys follow the menu entries; Ctrl+S stays on with nothing to turn, to say so.
-    for (const uint16_t command : {ID_PLAY_PAUSE, ID_ROTATE_CLOCKWISE, ID_ROTATE_ANTICLOCKWISE, ID_SAVE}) {
+    for (const uint16_t command : {ID_PLAY_PAUSE, ID_ROTATE_CLOCKWISE, ID_ROTATE_ANTICLOCKWISE, ID_SAVE,
+                                   ID_JUMP_FORWARD, ID_JUMP_BACK, ID_JUMP_START, ID_JUMP_END}) {
         frame->SetCommandEnabled(command, loaded);
     }
+    UpdateTimeline();
     startHint->setVisible(!loaded && player->GetPainter().GetCurrentFrame() == nullptr);
 }
 
@@ -513,6 +557,66 @@ void Pivora::OnRotateAntiClockwise()
     LogMessage("Rotate Anti clockwise\n");
     player->RotateAntiClockwise();
     UpdateButtons();
+}
+
+void Pivora::OnJump(uint16_t commandId)
+{
+    if (!player || !player->IsLoaded()) {
+        return;
+    }
+    const int64_t position = player->GetPosition();
+    switch (commandId) {
+    case ID_JUMP_FORWARD:
+        player->Seek(position + kJumpStep100ns);
+        break;
+    case ID_JUMP_BACK:
+        player->Seek(position - kJumpStep100ns);
+        break;
+    case ID_JUMP_START:
+        player->Seek(0);
+        break;
+    case ID_JUMP_END:
+        // Kept within the movie: the last picture.
+        player->Seek(player->GetDuration());
+        break;
+    default:
+        break;
+    }
+}
+
+void Pivora::OnTimelineSeek(int64_t time)
+{
+    VideoDecoder* decoder = player->GetDecoder();
+    if (decoder != nullptr && decoder->IsSeeking()) {
+        // A new jump would throw away the one decoding: the picture would
+        // never change while the pointer moves. It goes out once this one lands.
+        scrubTarget = time;
+        UpdateTimeline();
+        return;
+    }
+    scrubTarget = -1;
+    player->Seek(time);
+}
+
+void Pivora::UpdateTimeline()
+{
+    if (!player || !timeline) {
+        return;
+    }
+    if (scrubTarget >= 0 && player->GetDecoder() != nullptr && !player->GetDecoder()->IsSeeking()) {
+        const int64_t time = scrubTarget;
+        scrubTarget = -1;
+        player->Seek(time);
+    }
+    const bool loaded = player->IsLoaded();
+    // While the pointer drags, the knob stays under it.
+    const int64_t position = scrubTarget >= 0 ? scrubTarget : player->GetPosition();
+    timeline->SetTimes(loaded ? position : 0, loaded ? player->GetDuration() : 0);
+    if (loaded && !timelineTimer.isActive()) {
+        timelineTimer.start();
+    } else if (!loaded && timelineTimer.isActive()) {
+        timelineTimer.stop();
+    }
 }
 
 void Pivora::OnSave()

@@ -12,6 +12,9 @@
 #include "transcode/TranscodeJob.h"
 #include "util/Utils.h"
 
+#include <QTimer>
+
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +30,7 @@ class MainFrame;
 class MessageWindow;
 class Paintable;
 class RoundButton;
+class TimelineBar;
 class TranscodeJobList;
 class VideoPlayer;
 
@@ -55,6 +59,8 @@ public:
     void OnPlayPause();
     void OnRotateClockwise();
     void OnRotateAntiClockwise();
+    // Ctrl+Right and Ctrl+Left: 5 s on or back; Home and End: the first and last picture.
+    void OnJump(uint16_t commandId);
     void OnSave();
     void OnDropFiles(const DroppedFiles& files);
     void OnPlayerFailed();
@@ -80,6 +86,7 @@ public:
     TranscodeJobList* GetJobList() const { return jobList.get(); }
     JobListPane* GetJobListPane() const { return jobListPane.get(); }
     JobListScrollBar* GetScrollBar() const { return scrollBar.get(); }
+    TimelineBar* GetTimeline() const { return timeline.get(); }
     // The buttons in layout order: open, play/pause, rotate anti-clockwise,
     // rotate clockwise, save.
     RoundButton* GetButton(size_t index) const;
@@ -102,12 +109,18 @@ private:
     // The tooltip for the pointer at (x, y): a button's name and key, a job's details.
     void UpdateToolTip(int x, int y);
     void ShowKeyboardShortcuts();
+    // The timeline follows the player; a drag's jumps go out as fast as the decoder lands them.
+    void UpdateTimeline();
+    void OnTimelineSeek(int64_t time);
 
     std::unique_ptr<RoundButton> openButton;
     std::unique_ptr<RoundButton> playPauseButton;
     std::unique_ptr<RoundButton> rotateAntiClockwiseButton;
     std::unique_ptr<RoundButton> rotateClockwiseButton;
     std::unique_ptr<RoundButton> saveButton;
+    std::unique_ptr<TimelineBar> timeline;
+    QTimer timelineTimer;    // while a movie is loaded
+    int64_t scrubTarget = -1; // the drag's newest time, waiting for the decoder; -1 when none
     std::unique_ptr<DrawnControls> drawnControls; // a child of `window`, gone before the buttons
     std::vector<EventHandler*> handlers;   // offered every message, in order
     std::vector<Paintable*> paintables;    // painted on every WM_PAINT, in order

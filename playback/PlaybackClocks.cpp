@@ -52,6 +52,16 @@ HRESULT SystemClock::Pause()
     return S_OK;
 }
 
+HRESULT SystemClock::Seek(int64_t time)
+{
+    accumulated = static_cast<uint64_t>(std::max<int64_t>(time, 0) / kTicksPerMillisecond);
+    if (!paused) {
+        startTick = tickSource();
+    }
+    endedNotified = false;
+    return S_OK;
+}
+
 HRESULT SystemClock::Close()
 {
     return S_OK;
@@ -161,6 +171,9 @@ HRESULT CubebAudioClock::Open()
 
 HRESULT CubebAudioClock::Start()
 {
+    if (paused && stream == nullptr && !closed) {
+        GUARD_HR(Open());
+    }
     if (paused && stream != nullptr) {
         const int result = cubeb_stream_start(stream.get());
         if (result != CUBEB_OK) {
@@ -184,18 +197,38 @@ HRESULT CubebAudioClock::Pause()
     return S_OK;
 }
 
+HRESULT CubebAudioClock::Seek(int64_t time)
+{
+    Pause();
+    // No callback runs once the stream is gone, so what they own can be reset here.
+    stream.reset();
+    pending.Clear();
+    endOfStream = false;
+    silence.Clear();
+    framesWritten.store(0, std::memory_order_release);
+    soundFramesWritten.store(0, std::memory_order_release);
+    drained.store(false, std::memory_order_release);
+    baseTime = time;
+    return S_OK;
+}
+
 HRESULT CubebAudioClock::Close()
 {
     Pause();
     stream.reset();
+    closed = true;
     return S_OK;
 }
 
 HRESULT CubebAudioClock::GetTime(int64_t* time)
 {
     GUARD_CONDITION(time != nullptr, E_POINTER);
-    if (stream == nullptr) {
+    if (closed) {
         return E_FAIL;
+    }
+    if (stream == nullptr) {
+        *time = baseTime; // after a jump, until Start opens the output again
+        return S_OK;
     }
     uint64_t position = 0;
     if (cubeb_stream_get_position(stream.get(), &position) != CUBEB_OK) {
@@ -205,7 +238,7 @@ HRESULT CubebAudioClock::GetTime(int64_t* time)
     position = std::min(position, framesWritten.load(std::memory_order_acquire));
     // Only sound counts: silence played while the decoder was behind does not move the time.
     const uint64_t played = silence.SoundFramesBefore(position);
-    *time = static_cast<int64_t>(played * static_cast<uint64_t>(kTicksPerSecond) / rate);
+    *time = baseTime + static_cast<int64_t>(played * static_cast<uint64_t>(kTicksPerSecond) / rate);
     return S_OK;
 }
 
@@ -296,6 +329,7 @@ const char* CubebAudioClock::StateName(int state)
 void CubebAudioClock::OnStateCallback(cubeb_state state)
 {
     if (state == CUBEB_STATE_DRAINED) {
+        drained.store(true, std::memory_order_release);
         Notify(PlaybackEnded);
     }
     LogMessage("CubebAudioClock::OnStateCallback() state=%s\n", StateName(state));

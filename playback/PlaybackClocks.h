@@ -30,6 +30,13 @@ class PlaybackClock : public EventSource, public PresentationClock {
 public:
     virtual HRESULT Start() = 0;
     virtual HRESULT Pause() = 0;
+    // The time becomes `time` (100-ns), after a jump. The wall clock keeps
+    // running if it ran; the audio output drops the sound it holds and stays
+    // stopped until Start, which the caller makes once the decoder has moved too.
+    virtual HRESULT Seek(int64_t time) = 0;
+    // Whether the clock has reached the end of the movie since it started or
+    // last jumped: an end raised before a jump is no end any more.
+    virtual bool IsAtEnd() const = 0;
     // Releases the output; called once, before destruction.
     virtual HRESULT Close() = 0;
     virtual ~PlaybackClock() = default;
@@ -44,6 +51,8 @@ public:
     explicit SystemClock(VideoDecoder* decoder, TickSource tickSource = QueryTickCount);
     HRESULT Start() override;
     HRESULT Pause() override;
+    HRESULT Seek(int64_t time) override;
+    bool IsAtEnd() const override { return endedNotified; }
     HRESULT Close() override;
     HRESULT GetTime(int64_t* time) override;
 
@@ -67,6 +76,7 @@ public:
     uint32_t Take(int16_t* destination, uint32_t maxValues);
     // Keeps `n` values; the store must be empty.
     HRESULT Store(const int16_t* values, uint32_t n);
+    void Clear() { offset = 0; count = 0; }
     uint32_t Count() const { return count; }
 
 private:
@@ -89,8 +99,13 @@ public:
     ~CubebAudioClock() override;
     // Opens the output stream, stopped. E_FAIL when cubeb refuses.
     HRESULT Open();
+    // Opens the output again first when a jump had closed it.
     HRESULT Start() override;
     HRESULT Pause() override;
+    // Ends the output stream (the sound it holds belongs to the old place)
+    // and counts the sound played from `time` on.
+    HRESULT Seek(int64_t time) override;
+    bool IsAtEnd() const override { return drained.load(std::memory_order_acquire); }
     HRESULT Close() override;
     HRESULT GetTime(int64_t* time) override;
 
@@ -115,6 +130,9 @@ private:
     PendingSamples pending;         // audio callback thread only
     bool endOfStream = false;       // audio callback thread only
     bool paused = true;             // window thread only
+    bool closed = false;            // window thread only
+    int64_t baseTime = 0;           // 100-ns, the time of the first sound frame; window thread only
+    std::atomic<bool> drained {false};
     SilenceTimeline silence;
     // Frames handed to the output, silence included; the position never passes it.
     std::atomic<uint64_t> framesWritten {0};

@@ -74,3 +74,11 @@ uint64_t SilenceTimeline::SoundFramesBefore(uint64_t position)
     published.erase(published.begin(), published.begin() + static_cast<ptrdiff_t>(passed));
     return position - std::min(silence, position);
 }
+
+void SilenceTimeline::Clear()
+{
+    std::lock_guard lock(mutex);
+    published.clear();
+    retiredSilence = 0;
+    unpublishedCount = 0;
+}

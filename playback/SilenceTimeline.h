@@ -21,6 +21,8 @@ public:
     void Add(uint64_t start, uint64_t frames);
     // Window thread: the frames of sound among the first `position` output frames.
     uint64_t SoundFramesBefore(uint64_t position);
+    // Window thread, while no callback runs (the output is closed): forgets every stretch.
+    void Clear();
     // Tests only: holds the lock the window thread takes, as a read of the
     // time does while a callback runs.
     std::unique_lock<std::mutex> HoldLockForTesting() { return std::unique_lock(mutex); }

@@ -18,6 +18,28 @@ constexpr uint32_t kPresenterFormats[] = {
     MakeFourCC('U', 'Y', 'V', 'Y'),
     MakeFourCC('N', 'V', '1', '2'),
 };
+
+// A copy of the sound in `sample` without its first `cutBytes` bytes.
+HRESULT CutSoundFront(MediaSample& sample, uint32_t cutBytes, std::shared_ptr<MediaSample>* cut)
+{
+    std::shared_ptr<MediaBuffer> input;
+    GUARD_HR(sample.ConvertToContiguousBuffer(&input));
+    ScopedBufferLock source(*input);
+    GUARD_HR(source.Result());
+    const uint32_t kept = source.CurrentLength() - std::min(cutBytes, source.CurrentLength());
+    std::shared_ptr<MediaBuffer> output;
+    GUARD_HR(MediaBuffer::Create(std::max<uint32_t>(kept, 1), &output));
+    {
+        ScopedBufferLock target(*output);
+        GUARD_HR(target.Result());
+        std::copy(source.Data() + (source.CurrentLength() - kept), source.Data() + source.CurrentLength(),
+                  target.Data());
+    }
+    GUARD_HR(output->SetCurrentLength(kept));
+    GUARD_HR(MFCreateSample(cut));
+    GUARD_HR((*cut)->AddBuffer(std::move(output)));
+    return S_OK;
+}
 } // namespace
 
 VideoDecoder::VideoDecoder(std::string path, std::shared_ptr<DisplayAdapter> displayAdapter)
@@ -53,6 +75,30 @@ HRESULT VideoDecoder::Shutdown()
         thread.join();
     }
     return S_OK;
+}
+
+void VideoDecoder::Seek(int64_t time)
+{
+    std::deque<std::unique_ptr<DecodedSample>> droppedVideo;
+    std::deque<std::unique_ptr<DecodedSample>> droppedAudio;
+    {
+        std::lock_guard lock(mutex);
+        seekTime = time;
+        seekRequested = true;
+        seekPending = true;
+        droppedVideo.swap(videoQueue);
+        droppedAudio.swap(audioQueue);
+        bufferedAudioDuration = 0;
+        // The painter's time from before the jump says nothing about lateness after it.
+        clockTime = INT64_MIN;
+    }
+    condition.notify_all();
+}
+
+bool VideoDecoder::IsSeeking()
+{
+    std::lock_guard lock(mutex);
+    return seekPending;
 }
 
 bool VideoDecoder::HasAudio()
@@ -100,7 +146,8 @@ AudioTake VideoDecoder::TryPopAudioSample(std::unique_ptr<DecodedSample>* sample
 {
     std::unique_lock lock(mutex);
     if (audioQueue.empty()) {
-        return audioActive && !shutdownRequested ? AudioTake::Empty : AudioTake::Ended;
+        // Sound that ended before a jump back comes again.
+        return (audioActive || seekRequested) && !shutdownRequested ? AudioTake::Empty : AudioTake::Ended;
     }
     *sample = TakeAudioLocked();
     lock.unlock();
@@ -384,6 +431,17 @@ HRESULT VideoDecoder::ReadSample(bool audio)
         {
             std::lock_guard lock(mutex);
             active = false;
+            if (!audio) {
+                // A jump at or past the last picture shows the last picture.
+                if (seekPicture != nullptr) {
+                    QueueLocked(false, std::move(seekPicture), 0);
+                }
+                videoSeekTime = INT64_MIN;
+                seekPending = seekRequested;
+            }
+        }
+        if (audio) {
+            audioSeekTime = INT64_MIN;
         }
         // A consumer waiting for sound learns that none will come.
         condition.notify_all();
@@ -438,25 +496,122 @@ HRESULT VideoDecoder::ReadSample(bool audio)
         }
         // The picture's shape, colour and turn are its own; its pixels may be fewer.
         decoded->layoutType = videoLayoutType;
+    }
+    if (audio) {
+        // A changed sound format was taken in above: the output keeps the opening one.
+        std::lock_guard lock(mutex);
+        decoded->mediaType = audioType;
+    }
+    if (DropBeforeSeekTime(audio, &decoded, &sampleDuration)) {
+        // Read, so the other stream is read in step, but not queued.
+        std::lock_guard lock(mutex);
+        if (audio) {
+            audioReadEnd = timestamp + sampleDuration;
+        } else {
+            videoReadTime = timestamp;
+        }
+        return S_OK;
+    }
+    if (!audio && seekPicture == nullptr) {
+        // Not the first pictures after a jump: they come before the painter's time by design.
         GUARD_HR(FollowClock(timestamp));
     }
     {
         std::lock_guard lock(mutex);
-        if (audio) {
-            // A changed sound format was taken in above: the output keeps the opening one.
-            decoded->mediaType = audioType;
-            audioQueue.push_back(std::move(decoded));
-            bufferedAudioDuration += sampleDuration;
-            audioReadEnd = timestamp + sampleDuration;
-        } else {
-            videoQueue.push_back(std::move(decoded));
-            videoReadTime = timestamp;
+        if (!audio && seekPicture != nullptr) {
+            QueueLocked(false, std::move(seekPicture), 0);
         }
+        QueueLocked(audio, std::move(decoded), sampleDuration);
     }
     // Video frames wake nobody: the painter polls.
     if (audio) {
         condition.notify_all();
     }
+    return S_OK;
+}
+
+bool VideoDecoder::DropBeforeSeekTime(bool audio, std::unique_ptr<DecodedSample>* decoded, int64_t* sampleDuration)
+{
+    DecodedSample& sample = **decoded;
+    if (!audio) {
+        if (videoSeekTime == INT64_MIN) {
+            return false;
+        }
+        if (sample.timestamp <= videoSeekTime) {
+            seekPicture = std::move(*decoded);
+            return true;
+        }
+        // Past the time: the picture kept back (if any) is the one on show at it.
+        videoSeekTime = INT64_MIN;
+        return false;
+    }
+    if (audioSeekTime == INT64_MIN) {
+        return false;
+    }
+    if (sample.timestamp + *sampleDuration <= audioSeekTime) {
+        return true;
+    }
+    const int64_t cutTicks = audioSeekTime - sample.timestamp;
+    audioSeekTime = INT64_MIN;
+    if (cutTicks <= 0 || sample.mediaType == nullptr) {
+        return false;
+    }
+    const uint32_t rate = MFGetAttributeUINT32(*sample.mediaType, MF_MT_AUDIO_SAMPLES_PER_SECOND, 0);
+    const uint32_t blockAlign = MFGetAttributeUINT32(*sample.mediaType, MF_MT_AUDIO_NUM_CHANNELS, 0) * 2;
+    const auto cutFrames = static_cast<uint32_t>(cutTicks * rate / kTicksPerSecond);
+    std::shared_ptr<MediaSample> cut;
+    const HRESULT hr = CutSoundFront(*sample.sample, cutFrames * blockAlign, &cut);
+    if (FAILED(hr)) {
+        // The whole sample plays: the sound starts a little early rather than not at all.
+        LOG_HR_FAILED(hr);
+        return false;
+    }
+    const int64_t start = sample.timestamp + static_cast<int64_t>(cutFrames) * kTicksPerSecond / rate;
+    *sampleDuration -= start - sample.timestamp;
+    cut->SetSampleTime(start);
+    cut->SetSampleDuration(*sampleDuration);
+    sample.sample = std::move(cut);
+    sample.timestamp = start;
+    return false;
+}
+
+void VideoDecoder::QueueLocked(bool audio, std::unique_ptr<DecodedSample> decoded, int64_t sampleDuration)
+{
+    if (seekRequested) {
+        return; // read from the place before the latest jump
+    }
+    const int64_t time = decoded->timestamp;
+    if (audio) {
+        audioQueue.push_back(std::move(decoded));
+        bufferedAudioDuration += sampleDuration;
+        audioReadEnd = time + sampleDuration;
+    } else {
+        videoQueue.push_back(std::move(decoded));
+        videoReadTime = time;
+        if (videoSeekTime == INT64_MIN) {
+            seekPending = false;
+        }
+    }
+}
+
+HRESULT VideoDecoder::ApplySeek(int64_t time)
+{
+    LogMessage("VideoDecoder: jump to %lld ms\n", static_cast<long long>(time / kTicksPerMillisecond));
+    GUARD_HR(reader->SetCurrentPosition(time));
+    // Sound converted from a changed format starts afresh; the format itself is learned again if it changes.
+    resampler.reset();
+    seekPicture.reset();
+    videoSeekTime = videoStreamIndex >= 0 ? time : INT64_MIN;
+    audioSeekTime = audioStreamIndex >= 0 ? time : INT64_MIN;
+    // The jump's picture itself may be one that skipping would leave out.
+    if (catchUp.Current() != DecodeSkipping::None && videoStreamIndex >= 0) {
+        GUARD_HR(reader->SetDecodeSkipping(static_cast<uint32_t>(videoStreamIndex), DecodeSkipping::None));
+    }
+    catchUp = CatchUpPolicy {};
+    std::lock_guard lock(mutex);
+    decodeSkipping = DecodeSkipping::None;
+    // Without pictures the jump is made once the reader is there.
+    seekPending = seekRequested || videoSeekTime != INT64_MIN;
     return S_OK;
 }
 
@@ -589,11 +744,13 @@ HRESULT VideoDecoder::DropAudioStream()
 
 bool VideoDecoder::HasWorkLocked() const
 {
-    return (audioStopRequested && audioActive) || WantsAudioLocked() || WantsVideoLocked();
+    return seekRequested || (audioStopRequested && audioActive) || WantsAudioLocked() || WantsVideoLocked();
 }
 
 HRESULT VideoDecoder::DecodeLoop()
 {
+    bool seek = false;
+    int64_t seekAt = 0;
     for (;;) {
         bool readAudio = false;
         bool dropAudio = false;
@@ -602,6 +759,25 @@ HRESULT VideoDecoder::DecodeLoop()
             if (shutdownRequested) {
                 return S_OK;
             }
+            if (seekRequested) {
+                seek = true;
+                seekAt = seekTime;
+                seekRequested = false;
+                // Streams that had ended are read again from the new place.
+                videoActive = videoStreamIndex >= 0;
+                audioActive = audioStreamIndex >= 0 && !audioStopRequested;
+                videoReadTime = INT64_MIN;
+                audioReadEnd = seekAt;
+                idle = false;
+            }
+        }
+        if (seek) {
+            GUARD_HR(ApplySeek(seekAt));
+            seek = false;
+            continue;
+        }
+        {
+            std::lock_guard lock(mutex);
             dropAudio = audioStopRequested && audioActive;
             readAudio = WantsAudioLocked();
         }
@@ -612,7 +788,7 @@ HRESULT VideoDecoder::DecodeLoop()
         while (readAudio) {
             GUARD_HR(ReadAudioSample());
             std::lock_guard lock(mutex);
-            readAudio = !shutdownRequested && WantsAudioLocked();
+            readAudio = !shutdownRequested && !seekRequested && WantsAudioLocked();
         }
 
         bool readVideo = false;

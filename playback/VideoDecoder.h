@@ -17,12 +17,17 @@
 // the decoder leaves work out while they come late for the painter's clock
 // (SetClockTime, CatchUpPolicy).
 //
+// A jump (Seek) empties both queues at once under the lock; the decode thread
+// then seeks the reader to the key frame before the time and decodes from
+// there, dropping what comes before it, so that the first picture queued is
+// the one on show at that time and the first sound starts exactly there.
+//
 // Threads: the decode thread owns `reader` and `resampler` and is the only
-// writer of the queue tails, the activity flags, the types and `duration`. The
-// window thread calls Start, Shutdown, HasAudio, GetAudioMediaType,
-// PeekVideoFrame, PopVideoFrame, SetViewSize, SetClockTime, GetDuration and
-// GetDisplayOrientation; the
-// audio callback thread calls TryPopAudioSample.
+// writer of the queue tails, the activity flags, the types and `duration`;
+// the window thread empties the queues for a jump. The window thread
+// calls Start, Shutdown, Seek, HasAudio, GetAudioMediaType, PeekVideoFrame,
+// PopVideoFrame, SetViewSize, SetClockTime, GetDuration and
+// GetDisplayOrientation; the audio callback thread calls TryPopAudioSample.
 
 #include "platform/media/DisplayOrientation.h"
 #include "platform/media/Resampler.h"
@@ -71,6 +76,12 @@ public:
     HRESULT Start();
     // Stops the decode thread and waits for it; S_OK.
     HRESULT Shutdown();
+    // Jumps to `time` (100-ns): what is queued goes at once, and the queues
+    // fill again from the picture on show at that time. A jump made while an
+    // earlier one is still decoding replaces it.
+    void Seek(int64_t time);
+    // A jump is waiting for the decode thread or still decoding up to its time.
+    bool IsSeeking();
 
     // The movie has sound that is still playing or queued.
     bool HasAudio();
@@ -123,6 +134,13 @@ private:
                                    int64_t* sampleDuration);
     void ReadDuration();
     HRESULT DropAudioStream();
+    HRESULT ApplySeek(int64_t time);
+    // During a jump: whether a decoded sample comes before the jump's time and
+    // is left out. A picture at or before the time is kept back as the one
+    // that may be on show; a sound sample that crosses the time is cut to start there.
+    bool DropBeforeSeekTime(bool audio, std::unique_ptr<DecodedSample>* decoded, int64_t* sampleDuration);
+    // Queues a sample unless a newer jump has emptied the queues since it was read.
+    void QueueLocked(bool audio, std::unique_ptr<DecodedSample> decoded, int64_t sampleDuration);
     HRESULT DecodeLoop();
     std::unique_ptr<DecodedSample> TakeAudioLocked();
     bool WantsAudioLocked() const;
@@ -164,4 +182,12 @@ private:
     bool shutdownRequested = false;             // guarded by mutex
     bool idle = false;                          // guarded by mutex
     bool audioStopRequested = false;            // guarded by mutex
+    bool seekRequested = false;                 // guarded by mutex
+    int64_t seekTime = 0;                       // the jump asked for; guarded by mutex
+    // The time the decode thread is decoding towards; INT64_MIN when none. Decode thread only.
+    int64_t videoSeekTime = INT64_MIN;
+    int64_t audioSeekTime = INT64_MIN;
+    // The last picture at or before videoSeekTime; decode thread only.
+    std::unique_ptr<DecodedSample> seekPicture;
+    bool seekPending = false;                   // requested or not yet reached; guarded by mutex
 };

@@ -2,6 +2,8 @@
 
 #include "platform/window/MessageWindow.h"
 
+#include <algorithm>
+
 VideoPlayer::VideoPlayer(HWND window, float x, float y, float width, float height, VideoPainter::Drawing drawing)
     : window(window), painter(window, x, y, width, height, drawing)
 {
@@ -54,7 +56,9 @@ HRESULT VideoPlayer::Open(const std::string& moviePath)
 void VideoPlayer::Play()
 {
     if (clock != nullptr && paused) {
-        clock->Start();
+        if (!scrubbing) {
+            clock->Start();
+        }
         paused = false;
         Notify(PlayerPlaying);
     }
@@ -113,6 +117,10 @@ HRESULT VideoPlayer::Shutdown()
 {
     LogMessage("VideoPlayer::Shutdown()\n");
     reloading = false;
+    scrubbing = false;
+    pendingSeek = -1;
+    position = 0;
+    duration = 0;
     PauseSteps();
     loaded = false;
     playWhenLoaded = false;
@@ -156,6 +164,13 @@ void VideoPlayer::OnLoaded(uint64_t eventGeneration)
     const uint64_t clockGeneration = generation;
     clock->AddListener(PlaybackEnded, [this, clockGeneration] { OnPlaybackEnded(clockGeneration); });
     loaded = true;
+    duration = decoder->GetDuration();
+    position = 0;
+    if (pendingSeek >= 0) {
+        // Before the painter takes the first picture: the jump's comes first.
+        MoveTo(duration > 0 ? std::min(pendingSeek, duration) : pendingSeek);
+        pendingSeek = -1;
+    }
     // The first picture shows as other players show it; the user's turns count from there.
     orientation = decoder->GetDisplayOrientation();
     painter.SetMirror(orientation.mirror);
@@ -184,10 +199,12 @@ void VideoPlayer::OnDecoderFailed(uint64_t eventGeneration)
 void VideoPlayer::OnPlaybackEnded(uint64_t eventGeneration)
 {
     LogMessage("VideoPlayer::OnPlaybackEnded\n");
-    if (eventGeneration != generation || clock == nullptr) {
+    // An end raised before a jump back is no end.
+    if (eventGeneration != generation || clock == nullptr || !clock->IsAtEnd()) {
         return;
     }
     reloading = true;
+    scrubbing = false;
     Stop();
     const HRESULT hr = StartDecoder(path);
     if (FAILED(hr)) {
@@ -208,4 +225,77 @@ void VideoPlayer::RotateAntiClockwise()
 {
     painter.AddPendingTurn(-90);
     rotation = (rotation + 3) % 4;
+}
+
+void VideoPlayer::MoveTo(int64_t time)
+{
+    // The clock first: once it has let go of the output, no sound of the old
+    // place is taken from the decoder.
+    HRESULT hr = clock->Seek(time);
+    if (FAILED(hr)) {
+        LOG_HR_FAILED(hr);
+    }
+    decoder->Seek(time);
+    position = time;
+    if (!paused && !scrubbing) {
+        hr = clock->Start();
+        if (FAILED(hr)) {
+            LOG_HR_FAILED(hr);
+        }
+    }
+}
+
+void VideoPlayer::Seek(int64_t time)
+{
+    if (decoder == nullptr) {
+        return;
+    }
+    time = std::max<int64_t>(time, 0);
+    if (duration > 0) {
+        time = std::min(time, duration);
+    }
+    if (clock == nullptr) {
+        pendingSeek = time;
+        position = time;
+    } else {
+        MoveTo(time);
+        painter.ShowNextFrameAtOnce();
+    }
+    Notify(PlayerMoved);
+}
+
+void VideoPlayer::BeginScrub()
+{
+    if (scrubbing) {
+        return;
+    }
+    scrubbing = true;
+    if (clock != nullptr && !paused) {
+        clock->Pause();
+    }
+}
+
+void VideoPlayer::EndScrub()
+{
+    if (!scrubbing) {
+        return;
+    }
+    scrubbing = false;
+    if (clock != nullptr && !paused) {
+        const HRESULT hr = clock->Start();
+        if (FAILED(hr)) {
+            LOG_HR_FAILED(hr);
+        }
+    }
+}
+
+int64_t VideoPlayer::GetPosition()
+{
+    if (clock != nullptr && pendingSeek < 0) {
+        int64_t time = 0;
+        if (SUCCEEDED(clock->GetTime(&time))) {
+            position = duration > 0 ? std::min(time, duration) : time;
+        }
+    }
+    return position;
 }

@@ -3,7 +3,7 @@
 // rotation, owns the painter, and at most one decoder and one clock at a time.
 // Runs open, load, play/pause, end of movie and reload, and turns the events of
 // its decoder and clock into its own (PlayerFailed, PlayerLoaded, PlayerPlaying,
-// PlayerPaused). Window thread only; it takes no lock.
+// PlayerPaused, and PlayerMoved after a jump). Window thread only; it takes no lock.
 
 #include "platform/window/EventSource.h"
 #include "playback/PlaybackClocks.h"
@@ -38,6 +38,21 @@ public:
     HRESULT Shutdown();
     void RotateClockwise();
     void RotateAntiClockwise();
+    // Jumps to `time` (100-ns, kept within the movie): paused, the picture at
+    // that time shows and playback stays paused; playing, picture and sound go
+    // on from there. A jump made while the movie loads (or loads again at its
+    // end) is made once it has loaded. Nothing without a movie.
+    void Seek(int64_t time);
+    // While the user drags through the movie: the sound and the clock hold,
+    // the pictures follow each Seek, and playback goes on at the end of the drag.
+    void BeginScrub();
+    void EndScrub();
+    bool IsScrubbing() const { return scrubbing; }
+    // Where the movie is now (100-ns): the clock's time, or the jump waiting
+    // for the movie to load.
+    int64_t GetPosition();
+    // The movie's length (100-ns); 0 when none is loaded or the file does not say.
+    int64_t GetDuration() const { return duration; }
 
     const std::string& GetPath() const { return path; }
     bool IsLoaded() const { return loaded; }
@@ -54,6 +69,8 @@ public:
 
 private:
     HRESULT StartDecoder(const std::string& moviePath);
+    // Moves the decoder and the clock to `time`; the clock runs again if playing.
+    void MoveTo(int64_t time);
     void PauseSteps();
     void DetachPainter();
     void ReleaseMovie();
@@ -72,6 +89,11 @@ private:
     bool playWhenLoaded = false;
     // Played to its end and loading again: the last picture stays meanwhile.
     bool reloading = false;
+    bool scrubbing = false;
+    // A jump asked for before the clock existed; -1 when none.
+    int64_t pendingSeek = -1;
+    int64_t position = 0;  // the last position known, 100-ns
+    int64_t duration = 0;  // 100-ns; kept through the reload at the end
     VideoPainter painter;
     std::unique_ptr<VideoDecoder> decoder;
     std::unique_ptr<PlaybackClock> clock;

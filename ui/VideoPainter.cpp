@@ -182,6 +182,11 @@ void VideoPainter::AddPendingTurn(int32_t degrees)
     pendingTurn += degrees;
 }
 
+void VideoPainter::ShowNextFrameAtOnce()
+{
+    firstFrameDue = frames != nullptr;
+}
+
 void VideoPainter::ClearPendingTurn()
 {
     pendingTurn = 0;

@@ -84,6 +84,9 @@ public:
     void SetPlacement(float x, float y, float width, float height);
     void AddPendingTurn(int32_t degrees);
     void ClearPendingTurn();
+    // The frames now come from another place in the movie (a jump): the first
+    // of them shows at once, whatever its time; the picture on show stays until then.
+    void ShowNextFrameAtOnce();
     // The presenter that decoders ask about pixel formats; E_FAIL before Create.
     HRESULT GetDisplayAdapter(std::shared_ptr<DisplayAdapter>* adapter);
     // The painter's paints come from its own widget, not from the main window.

@@ -18,6 +18,7 @@ enum PlaybackEvent : int32_t {
     PlayerPlaying = 4,
     PlayerPaused = 5,
     PlaybackEnded = 6,
+    PlayerMoved = 7,
 };
 
 class EventSource {

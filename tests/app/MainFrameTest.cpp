@@ -83,6 +83,8 @@ TEST_F(MainFrameTest, MenusHoldEveryCommandWithItsKey)
         "&File:",  "&Open… Ctrl+O",         "&Save… Ctrl+S",        "-", "E&xit ",
         "&Movie:", "&Play/Pause Space",     "Turn &clockwise Right", "Turn &anti-clockwise Left", "-",
         "&Full screen F11",
+        "&Go:",    "&Forward 5 seconds Ctrl+Right", "&Back 5 seconds Ctrl+Left", "To the &start Home",
+        "To the &end End",
         "&Help:",  "&Keyboard shortcuts F1", "&About Pivora Alt+/",
     };
     EXPECT_EQ(MenuTexts(*frame), expected);
@@ -124,6 +126,10 @@ TEST_F(MainFrameTest, EveryAcceleratorAndMenuItemDeliversItsCommand)
         {"ctrl+s", ID_SAVE},
         {"space", ID_PLAY_PAUSE},
         {"F11", ID_FULL_SCREEN},
+        {"ctrl+Right", ID_JUMP_FORWARD},
+        {"ctrl+Left", ID_JUMP_BACK},
+        {"Home", ID_JUMP_START},
+        {"End", ID_JUMP_END},
         {"F1", IDM_SHORTCUTS},
         {"alt+f x", IDM_EXIT},
         {"alt+f o", ID_OPEN},

@@ -30,7 +30,8 @@ TEST_F(MainWindowLayoutTest, TheMinimumIsTheFixedLayoutAtEveryDpi)
         // Below the minimum too: laid out as the minimum.
         for (const QSize size : {minimum, QSize(10, 10)}) {
             const MainWindowLayout layout = ComputeMainWindowLayout(size);
-            EXPECT_EQ(layout.preview, QRectF(px(10), px(10), px(301), px(301)));
+            EXPECT_EQ(layout.preview, QRectF(px(10), px(10), px(301), px(281)));
+            EXPECT_EQ(layout.timeline, QRectF(px(10), px(291), px(301), px(20)));
             const double buttonX[] = {15, 75, 135, 195, 255};
             for (size_t i = 0; i < 5; ++i) {
                 EXPECT_EQ(layout.buttons[i], QRectF(px(buttonX[i]), px(321), px(50), px(50))) << i;
@@ -52,15 +53,16 @@ TEST_F(MainWindowLayoutTest, ALargerWindowGivesThePreviewTheRoom)
         EXPECT_EQ(layout.pane.top(), 10);
         EXPECT_EQ(layout.pane.bottom(), size.height() - 10);
         EXPECT_EQ(layout.scrollBar.left(), layout.pane.right());
-        // The preview takes the rest: 10 from the pane, 70 above the bottom for the buttons.
+        // The preview takes the rest: 10 from the pane, 90 above the bottom for the timeline and the buttons.
         EXPECT_EQ(layout.preview.topLeft(), QPointF(10, 10));
         EXPECT_EQ(layout.preview.right(), layout.pane.left() - 10);
-        EXPECT_EQ(layout.preview.bottom(), size.height() - 70);
+        EXPECT_EQ(layout.preview.bottom(), size.height() - 90);
+        EXPECT_EQ(layout.timeline, QRectF(10, layout.preview.bottom(), layout.preview.width(), 20));
         // The buttons, 60 apart, stay centred under it (within the half pixel of an odd remainder).
         const double rowCentre = (layout.buttons[0].left() + layout.buttons[4].right()) / 2;
         EXPECT_NEAR(rowCentre, layout.preview.center().x(), 0.5);
         for (size_t i = 0; i < 5; ++i) {
-            EXPECT_EQ(layout.buttons[i].top(), layout.preview.bottom() + 10) << i;
+            EXPECT_EQ(layout.buttons[i].top(), layout.timeline.bottom() + 10) << i;
             EXPECT_EQ(layout.buttons[i].left(), layout.buttons[0].left() + 60.0 * static_cast<double>(i)) << i;
         }
     }

@@ -13,6 +13,8 @@
 #include "ui/JobListPane.h"
 #include "ui/JobListScrollBar.h"
 #include "ui/RoundButton.h"
+#include "ui/TimelineBar.h"
+#include "util/MediaTime.h"
 
 #include "tests/app/DesktopDriver.h"
 #include "tests/app/PreviewPicture.h"
@@ -62,6 +64,19 @@ std::string RedMovie()
     return testsupport::Fixture("window_red_320x240_4s.mp4",
                                 "-f lavfi -i color=c=red:size=320x240:rate=25:duration=4 "
                                 "-c:v libx264 -preset ultrafast -pix_fmt yuv420p");
+}
+
+// Red for its first 5 s, blue for its last 5 s, with sound; a key frame every
+// 4 s, so that a jump decodes from the key frame before it.
+std::string RedThenBlueMovie()
+{
+    return testsupport::Fixture(
+        "window_red_then_blue_10s.mp4",
+        "-f lavfi -i color=c=red:size=320x240:rate=25:duration=5 "
+        "-f lavfi -i color=c=blue:size=320x240:rate=25:duration=5 "
+        "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=10 "
+        "-filter_complex [0:v][1:v]concat=n=2:v=1:a=0[v] -map [v] -map 2:a -ac 2 "
+        "-c:v libx264 -preset ultrafast -g 100 -pix_fmt yuv420p -c:a aac");
 }
 
 // Sound and no picture.
@@ -325,7 +340,8 @@ protected:
 TEST_F(PivoraWindowTest, LayoutAt96DpiWithOnlyOpenEnabled)
 {
     EXPECT_EQ(window->size(), QSize(651, 381));
-    EXPECT_EQ(player->GetPainter().geometry(), QRect(10, 10, 301, 301));
+    EXPECT_EQ(player->GetPainter().geometry(), QRect(10, 10, 301, 281));
+    EXPECT_EQ(pivora->GetTimeline()->Rect(), QRectF(10, 291, 301, 20));
 
     EXPECT_EQ(pivora->GetJobListPane()->Bounds(), QRectF(321, 10, 301, 361));
     EXPECT_EQ(Pictures(), (std::vector<uint16_t> {153, 158, 147, 151, 152}));
@@ -349,13 +365,14 @@ TEST_F(PivoraWindowTest, LayoutAt96DpiWithOnlyOpenEnabled)
     }
 
     // Messages go to the buttons first (after the drawn controls, which only
-    // note them), then the job list, the pane and the scroll bar.
+    // note them), then the timeline, the job list, the pane and the scroll bar.
     const std::vector<EventHandler*> handlers = {
-        pivora->GetDrawnControls(), pivora->GetButton(0), pivora->GetButton(1), pivora->GetButton(2),   pivora->GetButton(3),
-        pivora->GetButton(4), pivora->GetJobList(), pivora->GetJobListPane(), pivora->GetScrollBar()};
+        pivora->GetDrawnControls(), pivora->GetButton(0), pivora->GetButton(1), pivora->GetButton(2),
+        pivora->GetButton(3), pivora->GetButton(4), pivora->GetTimeline(), pivora->GetJobList(),
+        pivora->GetJobListPane(), pivora->GetScrollBar()};
     EXPECT_EQ(pivora->GetHandlers(), handlers);
     const std::vector<Paintable*> paintables = {pivora->GetButton(0), pivora->GetButton(1), pivora->GetButton(2),
-                                                pivora->GetButton(3), pivora->GetButton(4),
+                                                pivora->GetButton(3), pivora->GetButton(4), pivora->GetTimeline(),
                                                 pivora->GetJobListPane(), pivora->GetDrawnControls()};
     EXPECT_EQ(pivora->GetPaintables(), paintables);
 
@@ -369,7 +386,7 @@ TEST_F(PivoraWindowTest, LayoutAt96DpiWithOnlyOpenEnabled)
     // each button's tip, the pane's purpose and no scroll bar yet.
     ASSERT_TRUE(pivora->GetStartHint()->isVisible());
     EXPECT_TRUE(pivora->GetStartHint()->text().startsWith("Open a movie or drop it here"));
-    EXPECT_EQ(pivora->GetStartHint()->geometry(), QRect(10, 10, 301, 301));
+    EXPECT_EQ(pivora->GetStartHint()->geometry(), QRect(10, 10, 301, 281));
     EXPECT_FALSE(pivora->GetScrollBar()->Control()->isVisible());
     const char* tips[] = {"Open a movie (Ctrl+O)", "Play (Space)", "Turn anti-clockwise (Left arrow)",
                           "Turn clockwise (Right arrow)", "Save a turned copy (Ctrl+S)"};
@@ -979,3 +996,146 @@ TEST_F(PivoraWindowTest, TheLastPictureStaysUntilThePlayedAgainMoviesFirst)
     EXPECT_FALSE(everBlank);
     EXPECT_NE(player->GetPainter().GetCurrentFrame(), nullptr);
 }
+
+namespace {
+
+// The colour in the middle of the preview, as a screenshot shows it.
+enum class Shown { Red, Blue, Other };
+
+Shown PreviewMiddle(const Pivora& pivora)
+{
+    const QImage shot = pivora.GetWindow()->grab().toImage();
+    const QColor c = shot.pixelColor(pivora.GetLayout().preview.center().toPoint());
+    if (c.red() > 180 && c.green() < 80 && c.blue() < 80) {
+        return Shown::Red;
+    }
+    if (c.blue() > 180 && c.red() < 80 && c.green() < 80) {
+        return Shown::Blue;
+    }
+    return Shown::Other;
+}
+
+TEST_F(PivoraWindowTest, KeysAndAClickOnTheTimelineMoveThroughTheMovie)
+{
+    EXPECT_EQ(pivora->GetTimeline()->Duration(), 0) << "nothing to show without a movie";
+    Drop({RedThenBlueMovie()});
+    ASSERT_TRUE(PumpEventsUntil([&] { return player->IsLoaded() && !player->IsPaused(); }));
+    ASSERT_TRUE(PressKeys("Pivora", "space"));
+    ASSERT_TRUE(PumpEventsUntil([&] { return player->IsPaused(); }));
+    EXPECT_NEAR(static_cast<double>(pivora->GetTimeline()->Duration()), 10.0 * kTicksPerSecond,
+                0.1 * kTicksPerSecond);
+    ASSERT_TRUE(PumpEventsUntil([&] { return PreviewMiddle(*pivora) == Shown::Red; })) << "paused at the start";
+
+    const struct {
+        const char* keys;
+        Shown shown;
+    } steps[] = {
+        {"ctrl+Right", Shown::Blue}, {"Home", Shown::Red}, {"End", Shown::Blue},
+        {"ctrl+Left", Shown::Blue},  {"ctrl+Left", Shown::Red},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.keys);
+        ASSERT_TRUE(PressKeys("Pivora", step.keys));
+        PumpEventsFor(std::chrono::milliseconds(100));
+        ASSERT_TRUE(PumpEventsUntil([&] {
+            return !player->GetDecoder()->IsSeeking() && PreviewMiddle(*pivora) == step.shown;
+        }));
+        EXPECT_TRUE(player->IsPaused()) << "a jump keeps the pause";
+    }
+    // Twice back from the end: the timeline is at the start again.
+    EXPECT_LT(pivora->GetTimeline()->Position(), kTicksPerSecond / 10);
+    EXPECT_EQ(player->GetRotation(), 0) << "the arrows alone turn; with Ctrl they move";
+
+    // A click at three quarters of the bar.
+    const QRectF track = pivora->GetTimeline()->TrackRect();
+    const QPoint at = window->mapToGlobal(
+        QPoint(static_cast<int>(track.left() + track.width() * 0.75), static_cast<int>(track.center().y())));
+    ASSERT_TRUE(ClickAt(at.x(), at.y()));
+    ASSERT_TRUE(PumpEventsUntil([&] {
+        return !player->GetDecoder()->IsSeeking() && PreviewMiddle(*pivora) == Shown::Blue;
+    }));
+    EXPECT_NEAR(static_cast<double>(player->GetPosition()), 7.5 * kTicksPerSecond, 0.1 * kTicksPerSecond);
+    EXPECT_TRUE(player->IsPaused());
+    Screenshot("timeline");
+}
+
+// A drag through the bar while playing: the pictures follow the pointer while
+// the button is held and the time (the sound) waits; on release it plays on
+// from where the pointer let go.
+TEST_F(PivoraWindowTest, ADragScrubsThePicturesAndTheSoundResumesOnRelease)
+{
+    Drop({RedThenBlueMovie()});
+    ASSERT_TRUE(PumpEventsUntil([&] { return player->IsLoaded() && !player->IsPaused(); }));
+    // The track makes room for the time once the bar knows the length.
+    ASSERT_TRUE(PumpEventsUntil([&] { return pivora->GetTimeline()->Duration() > 0; }));
+    const QRectF track = pivora->GetTimeline()->TrackRect();
+    const auto screenAt = [&](double share) {
+        const QPoint at = window->mapToGlobal(
+            QPoint(static_cast<int>(track.left() + track.width() * share), static_cast<int>(track.center().y())));
+        return std::to_string(at.x()) + " " + std::to_string(at.y());
+    };
+    const auto landedOn = [&](Shown shown) {
+        return PumpEventsUntil(
+            [&] { return !player->GetDecoder()->IsSeeking() && PreviewMiddle(*pivora) == shown; });
+    };
+
+    ASSERT_EQ(desktopdriver::Xdo("mousemove " + screenAt(0.1) + " mousedown 1"), 0);
+    ASSERT_TRUE(PumpEventsUntil([&] { return player->IsScrubbing(); }));
+    ASSERT_TRUE(landedOn(Shown::Red));
+    ASSERT_EQ(desktopdriver::Xdo("mousemove " + screenAt(0.5) + " sleep 0.1 mousemove " + screenAt(0.9)), 0);
+    ASSERT_TRUE(landedOn(Shown::Blue)) << "the picture follows while the button is held";
+    const int64_t held = player->GetPosition();
+    EXPECT_NEAR(static_cast<double>(held), 9.0 * kTicksPerSecond, 0.1 * kTicksPerSecond);
+    PumpEventsFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(player->GetPosition(), held) << "the sound waits while the button is held";
+    EXPECT_FALSE(player->IsPaused()) << "the button still says playing";
+
+    ASSERT_EQ(desktopdriver::Xdo("mouseup 1"), 0);
+    ASSERT_TRUE(PumpEventsUntil([&] { return !player->IsScrubbing(); }));
+    ASSERT_TRUE(PumpEventsUntil([&] { return player->GetPosition() > held + 200 * kTicksPerMillisecond; }));
+    EXPECT_FALSE(player->IsPaused());
+}
+
+// While playing, a jump goes on from there with the picture in step with the
+// sound: the picture on show is never more than a frame (40 ms) behind the
+// sound clock, and the clock counts only sound played from the jump's time.
+TEST_F(PivoraWindowTest, AJumpWhilePlayingKeepsPictureAndSoundInStep)
+{
+    Drop({RedThenBlueMovie()});
+    ASSERT_TRUE(PumpEventsUntil([&] { return player->IsLoaded() && !player->IsPaused(); }));
+    auto* audioClock = dynamic_cast<CubebAudioClock*>(player->GetClock());
+    if (audioClock == nullptr) {
+        GTEST_SKIP() << "no sound output (run pivora_start_services)";
+    }
+    PumpEventsFor(std::chrono::milliseconds(300));
+    const int64_t target = 6 * kTicksPerSecond;
+    player->Seek(target);
+    // Settled: landed, and the sound has played a while from there.
+    ASSERT_TRUE(PumpEventsUntil([&] {
+        return !player->GetDecoder()->IsSeeking() && player->GetPosition() > target + 300 * kTicksPerMillisecond;
+    }));
+    EXPECT_EQ(PreviewMiddle(*pivora), Shown::Blue);
+
+    std::vector<RepaintReport> reports;
+    player->GetPainter().SetRepaintObserver([&](const RepaintReport& report) { reports.push_back(report); });
+    const int64_t time0 = player->GetPosition();
+    const uint64_t sound0 = audioClock->GetSoundFramesWritten();
+    PumpEventsFor(std::chrono::milliseconds(1000));
+    const int64_t time1 = player->GetPosition();
+    const uint64_t sound1 = audioClock->GetSoundFramesWritten();
+    player->GetPainter().SetRepaintObserver(nullptr);
+
+    // The clock counts the sound written since the jump, from the jump's time on.
+    EXPECT_LE(time1 - target, static_cast<int64_t>(sound1 * kTicksPerSecond / 48000) + 10 * kTicksPerMillisecond);
+    EXPECT_GT(time1, time0);
+    EXPECT_GT(sound1, sound0);
+    ASSERT_GT(reports.size(), 10u);
+    size_t inStep = 0;
+    for (const RepaintReport& report : reports) {
+        const int64_t behind = report.clockTime - report.frameTime;
+        inStep += behind >= 0 && behind <= 40 * kTicksPerMillisecond ? 1 : 0;
+    }
+    EXPECT_GE(inStep * 10, reports.size() * 9) << inStep << " of " << reports.size() << " repaints in step";
+}
+
+} // namespace

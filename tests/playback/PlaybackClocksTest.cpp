@@ -109,6 +109,32 @@ TEST(SystemClockTest, RaisesPlaybackEndedOnceAndStopsAtTheDuration)
     decoder->Shutdown();
 }
 
+// A jump re-bases the time: a running clock runs on from there, a paused one
+// holds it, and an end reached before the jump is no end any more.
+TEST(SystemClockTest, AJumpMovesTheTimeAndForgetsTheEnd)
+{
+    auto decoder = LoadedDecoder(ShortVideoOnlyMovie());
+    const int64_t duration = decoder->GetDuration();
+    uint64_t now = 1000;
+    SystemClock clock(decoder.get(), [&now] { return now; });
+
+    ASSERT_EQ(clock.Seek(200 * kTicksPerMs), S_OK);
+    now += 500;
+    EXPECT_EQ(TimeOf(clock), 200 * kTicksPerMs) << "paused";
+
+    ASSERT_EQ(clock.Start(), S_OK);
+    now += 10'000;
+    EXPECT_EQ(TimeOf(clock), duration);
+    EXPECT_TRUE(clock.IsAtEnd());
+
+    ASSERT_EQ(clock.Seek(100 * kTicksPerMs), S_OK);
+    EXPECT_FALSE(clock.IsAtEnd());
+    EXPECT_EQ(TimeOf(clock), 100 * kTicksPerMs);
+    now += 50;
+    EXPECT_EQ(TimeOf(clock), 150 * kTicksPerMs) << "still running";
+    decoder->Shutdown();
+}
+
 TEST(PendingSamplesTest, KeepsALeftoverAndRefusesASecondOne)
 {
     PendingSamples pending;

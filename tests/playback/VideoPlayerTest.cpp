@@ -525,3 +525,114 @@ TEST_F(VideoPlayerTest, MovieWithADisplayMatrixStartsUprightAndTurnsFromThere)
         }
     }
 }
+
+namespace {
+
+// Jumps. The fixtures run at 25 frames a second from 0 with one key frame, so
+// every jump decodes from the start and the picture on show at time t is the
+// one stamped t rounded down to 40 ms.
+constexpr int64_t kFrame100ns = 400'000;
+
+int64_t PictureAt(int64_t time)
+{
+    return time / kFrame100ns * kFrame100ns;
+}
+
+// Waits until the decoder has landed the latest jump and the painter shows its picture.
+bool Landed(VideoPlayer& player, int64_t time)
+{
+    return PumpUntil([&] {
+        const DecodedSample* frame = player.GetPainter().GetCurrentFrame();
+        return player.GetDecoder() != nullptr && !player.GetDecoder()->IsSeeking() && frame != nullptr &&
+               frame->timestamp == PictureAt(time);
+    });
+}
+
+TEST_F(VideoPlayerTest, ABurstOfJumpsEndsOnTheLastAndPlaysOnFromThere)
+{
+    ASSERT_EQ(player->Open(AudioVideoMovie(4)), S_OK);
+    ASSERT_TRUE(WaitForEvents(2));
+    ASSERT_EQ(player->Pause(), S_OK);
+    EventRecorder moves;
+    moves.Listen(*player, {PlayerMoved});
+
+    // Back and forth with no time to decode between them, then one between two pictures.
+    const int64_t last = 2'530'000;
+    for (int i = 0; i < 20; ++i) {
+        player->Seek((i % 2 == 0 ? 3'600'000 : 200'000) + i * 10'000);
+    }
+    player->Seek(last);
+    ASSERT_TRUE(Landed(*player, last));
+    EXPECT_TRUE(player->IsPaused());
+    EXPECT_EQ(player->GetPosition(), last);
+    ASSERT_TRUE(PumpUntil([&] { return moves.Count(PlayerMoved) == 21; }));
+    // Paused, the picture stays.
+    PumpFor(200ms);
+    EXPECT_EQ(player->GetPainter().GetCurrentFrame()->timestamp, PictureAt(last));
+    if (player->GetDecoder()->HasAudio()) {
+        // The sound starts at the jump's time exactly: the sample across it was cut.
+        const std::unique_ptr<DecodedSample> sound = player->GetDecoder()->PopAudioSample();
+        ASSERT_NE(sound, nullptr);
+        EXPECT_NEAR(static_cast<double>(sound->timestamp), static_cast<double>(last), 1'000.0);
+    }
+
+    // Playing goes on from there, not from the start.
+    player->Play();
+    ASSERT_TRUE(PumpUntil([&] { return player->GetPosition() > last + 3 * kFrame100ns; }));
+    EXPECT_GT(player->GetPainter().GetCurrentFrame()->timestamp, PictureAt(last));
+    EXPECT_LT(player->GetPosition(), last + 10'000'000);
+
+    // Out of the movie's range: the first and the last picture.
+    player->Pause();
+    player->Seek(-5'000'000);
+    ASSERT_TRUE(Landed(*player, 0));
+    player->Seek(player->GetDuration() + 5'000'000);
+    EXPECT_EQ(player->GetPosition(), player->GetDuration());
+    ASSERT_TRUE(PumpUntil([&] {
+        const DecodedSample* frame = player->GetPainter().GetCurrentFrame();
+        return !player->GetDecoder()->IsSeeking() && frame != nullptr && frame->timestamp >= 3'960'000 - kFrame100ns;
+    }));
+    EXPECT_TRUE(player->IsPaused());
+}
+
+TEST_F(VideoPlayerTest, AJumpDuringTheEndOfMovieReloadIsMadeOnceItHasLoaded)
+{
+    ASSERT_EQ(player->Open(ShortVideoOnlyMovie()), S_OK);
+    ASSERT_TRUE(WaitForEvents(2));
+    // At the end the player pauses and reloads: jump then, before the reload has loaded.
+    const int64_t target = 2 * kFrame100ns + 100'000;
+    bool jumped = false;
+    player->AddListener(PlayerPaused, [&] {
+        if (player->GetClock() == nullptr && player->GetDecoder() != nullptr) {
+            player->Seek(target);
+            jumped = true;
+        }
+    });
+    ASSERT_TRUE(WaitForEvents(4));
+    ASSERT_TRUE(jumped);
+    EXPECT_EQ(events.Events(), (Events {PlayerLoaded, PlayerPlaying, PlayerPaused, PlayerLoaded}));
+    ASSERT_TRUE(Landed(*player, target));
+    EXPECT_TRUE(player->IsPaused());
+    EXPECT_EQ(player->GetPosition(), target);
+}
+
+TEST_F(VideoPlayerTest, AJumpDuringATurnLeavesTheTurnToRun)
+{
+    ASSERT_EQ(player->Open(VideoOnlyMovie()), S_OK);
+    ASSERT_TRUE(WaitForEvents(2));
+    ASSERT_EQ(player->Pause(), S_OK);
+    player->RotateClockwise();
+    PumpFor(50ms);
+    const int32_t angle = player->GetPainter().GetAngle();
+    const int32_t pending = player->GetPainter().GetPendingTurn();
+    ASSERT_GT(pending, 0) << "the turn is under way";
+    player->Seek(1'000'000);
+    EXPECT_EQ(player->GetPainter().GetAngle(), angle);
+    EXPECT_EQ(player->GetPainter().GetPendingTurn(), pending);
+    ASSERT_TRUE(Landed(*player, 1'000'000));
+    ASSERT_TRUE(PumpUntil([&] { return player->GetPainter().GetPendingTurn() == 0; }));
+    EXPECT_EQ(player->GetPainter().GetAngle(), 90);
+    EXPECT_EQ(player->GetRotation(), 1);
+}
+
+} // namespace
