@@ -1,25 +1,35 @@
 #include "app/MainFrame.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
 
+namespace {
+// The menus' titles; every text of the table is translated where it is shown.
+constexpr char kFileMenu[] = QT_TRANSLATE_NOOP("Pivora", "&File");
+constexpr char kMovieMenu[] = QT_TRANSLATE_NOOP("Pivora", "&Movie");
+constexpr char kHelpMenu[] = QT_TRANSLATE_NOOP("Pivora", "&Help");
+} // namespace
+
 const std::vector<MenuCommand>& MainMenuCommands()
 {
     static const std::vector<MenuCommand> commands = {
-        {"&File", "&Open…", ID_OPEN, {QKeySequence(Qt::CTRL | Qt::Key_O)}},
-        {"&File", "&Save…", ID_SAVE, {QKeySequence(Qt::CTRL | Qt::Key_S)}},
-        {"&File", nullptr, 0, {}},
-        {"&File", "E&xit", IDM_EXIT, {}},
-        {"&Movie", "&Play/Pause", ID_PLAY_PAUSE, {QKeySequence(Qt::Key_Space)}},
-        {"&Movie", "Turn &clockwise", ID_ROTATE_CLOCKWISE, {QKeySequence(Qt::Key_Right)}},
-        {"&Movie", "Turn &anti-clockwise", ID_ROTATE_ANTICLOCKWISE, {QKeySequence(Qt::Key_Left)}},
-        {"&Movie", nullptr, 0, {}},
-        {"&Movie", "&Full screen", ID_FULL_SCREEN, {QKeySequence(Qt::Key_F11)}},
-        {"&Help", "&Keyboard shortcuts", IDM_SHORTCUTS, {QKeySequence(Qt::Key_F1)}},
-        {"&Help", "&About Pivora", IDM_ABOUT,
+        {kFileMenu, QT_TRANSLATE_NOOP("Pivora", "&Open…"), ID_OPEN, {QKeySequence(Qt::CTRL | Qt::Key_O)}},
+        {kFileMenu, QT_TRANSLATE_NOOP("Pivora", "&Save…"), ID_SAVE, {QKeySequence(Qt::CTRL | Qt::Key_S)}},
+        {kFileMenu, nullptr, 0, {}},
+        {kFileMenu, QT_TRANSLATE_NOOP("Pivora", "E&xit"), IDM_EXIT, {}},
+        {kMovieMenu, QT_TRANSLATE_NOOP("Pivora", "&Play/Pause"), ID_PLAY_PAUSE, {QKeySequence(Qt::Key_Space)}},
+        {kMovieMenu, QT_TRANSLATE_NOOP("Pivora", "Turn &clockwise"), ID_ROTATE_CLOCKWISE,
+         {QKeySequence(Qt::Key_Right)}},
+        {kMovieMenu, QT_TRANSLATE_NOOP("Pivora", "Turn &anti-clockwise"), ID_ROTATE_ANTICLOCKWISE,
+         {QKeySequence(Qt::Key_Left)}},
+        {kMovieMenu, nullptr, 0, {}},
+        {kMovieMenu, QT_TRANSLATE_NOOP("Pivora", "&Full screen"), ID_FULL_SCREEN, {QKeySequence(Qt::Key_F11)}},
+        {kHelpMenu, QT_TRANSLATE_NOOP("Pivora", "&Keyboard shortcuts"), IDM_SHORTCUTS, {QKeySequence(Qt::Key_F1)}},
+        {kHelpMenu, QT_TRANSLATE_NOOP("Pivora", "&About Pivora"), IDM_ABOUT,
          {QKeySequence(Qt::ALT | Qt::Key_Slash), QKeySequence(Qt::ALT | Qt::Key_Question)}},
     };
     return commands;
@@ -38,7 +48,7 @@ MainFrame::MainFrame(QWidget* client, QSize minimumClientSize, QSize clientSize,
     for (const MenuCommand& command : commands) {
         QMenu* menu = FindMenu(command.menu);
         if (menu == nullptr) {
-            menu = menuBar()->addMenu(command.menu);
+            menu = menuBar()->addMenu(QCoreApplication::translate("Pivora", command.menu));
         }
         if (command.text == nullptr) {
             menu->addSeparator();
@@ -57,7 +67,7 @@ MainFrame::MainFrame(QWidget* client, QSize minimumClientSize, QSize clientSize,
 
 QAction* MainFrame::AddCommand(const MenuCommand& command)
 {
-    auto* action = new QAction(command.text, this);
+    auto* action = new QAction(QCoreApplication::translate("Pivora", command.text), this);
     action->setData(command.commandId);
     action->setShortcuts(command.keys);
     const uint16_t commandId = command.commandId;
@@ -72,7 +82,8 @@ QAction* MainFrame::AddCommand(const MenuCommand& command)
 QMenu* MainFrame::FindMenu(const QString& title) const
 {
     for (QAction* entry : menuBar()->actions()) {
-        if (entry->menu() != nullptr && entry->text() == title) {
+        // The menus show their titles in the user's language.
+        if (entry->menu() != nullptr && entry->text() == QCoreApplication::translate("Pivora", title.toUtf8())) {
             return entry->menu();
         }
     }

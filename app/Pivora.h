@@ -12,6 +12,8 @@
 #include "transcode/TranscodeJob.h"
 #include "util/Utils.h"
 
+#include <QtGlobal>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,8 +31,8 @@ class RoundButton;
 class TranscodeJobList;
 class VideoPlayer;
 
-// The message for a save with nothing to turn.
-constexpr char kNothingToTurn[] = "Nothing to turn: turn the movie first.";
+// The message for a save with nothing to turn (translated where shown).
+constexpr char kNothingToTurn[] = QT_TRANSLATE_NOOP("Pivora", "Nothing to turn: turn the movie first.");
 
 class Pivora final : public WindowMessageHandler {
 public:
