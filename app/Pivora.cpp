@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QToolTip>
 
@@ -96,10 +97,12 @@ void ShowBox(QWidget* owner, QMessageBox::Icon icon, const QString& title, const
     box.exec();
 }
 
-// A menu text as prose: no mnemonic, no ellipsis.
+// A menu text as prose: no mnemonic, no ellipsis. Some languages give the
+// mnemonic a letter of its own in parentheses ("開く(&O)…"), which goes whole.
 QString PlainCommandText(const char* text)
 {
-    QString plain = Tr(text).remove(QLatin1Char('&'));
+    static const QRegularExpression ownMnemonic(QStringLiteral("\\(&.\\)"));
+    QString plain = Tr(text).remove(ownMnemonic).remove(QLatin1Char('&'));
     if (plain.endsWith(QChar(0x2026))) {
         plain.chop(1);
     }
