@@ -42,6 +42,8 @@ constexpr char kHelp[] = QT_TRANSLATE_NOOP(
     "  --verbose   copy every log line to standard error (also PIVORA_VERBOSE=1)\n"
     "  --          end of options: a MOVIE may begin with '-' after it\n");
 
+constexpr char kOnlyOneMovie[] = QT_TRANSLATE_NOOP("Pivora", "only one movie can be opened, %1 were given");
+
 constexpr int kExitOk = 0;
 constexpr int kExitUsage = 2;
 
@@ -123,7 +125,7 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& arguments)
     }
     if (help || version) {
         if (!turn && paths.size() > 1) {
-            return refuse(QT_TRANSLATE_NOOP("Pivora", "only one movie can be opened, %1 were given"), std::to_string(paths.size()));
+            return refuse(kOnlyOneMovie, std::to_string(paths.size()));
         }
         result.action = help ? Action::Help : Action::Version;
         return result;
@@ -157,7 +159,7 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& arguments)
         return refuse(QT_TRANSLATE_NOOP("Pivora", "%1 needs --turn"), result.lossless ? "--lossless" : "--output-dir");
     }
     if (paths.size() > 1) {
-        return refuse(QT_TRANSLATE_NOOP("Pivora", "only one movie can be opened, %1 were given"), std::to_string(paths.size()));
+        return refuse(kOnlyOneMovie, std::to_string(paths.size()));
     }
     if (!paths.empty()) {
         if (paths.front().empty()) {

@@ -18,6 +18,8 @@ constexpr uint32_t kProgressComplete = 1000;
 constexpr int kExitSignalBase = 128;
 // The progress line on a terminal, rewritten in place: the movie, its copy, the percentage.
 constexpr char kSavingProgress[] = QT_TRANSLATE_NOOP("Pivora", "Saving %1 as %2: %3%");
+// A save that did not start or failed: the movie and why.
+constexpr char kCannotSave[] = QT_TRANSLATE_NOOP("Pivora", "cannot save %1: %2");
 
 // A line for the user in their language, the details put in at once (a path
 // may hold a "%2" of its own).
@@ -102,7 +104,8 @@ int HeadlessBatch::Run()
 {
     if (!options_.outputFolder.empty() && !IsFolder(options_.outputFolder)) {
         std::fprintf(progress_, "pivora: %s\n",
-                     Said(QT_TRANSLATE_NOOP("Pivora", "the output folder %1 is not a folder"), options_.outputFolder).c_str());
+                     Said(QT_TRANSLATE_NOOP("Pivora", "the output folder %1 is not a folder"), options_.outputFolder)
+                         .c_str());
         return kExitUsage;
     }
     // Without the signals handled a Ctrl+C would still end the run, but leave
@@ -118,7 +121,8 @@ void HeadlessBatch::StartNext()
         const std::string& movie = options_.movies[next_++];
         if (options_.quarterTurns == 0 && IsAlreadyUpright(movie)) {
             LogMessage("Skipped %s: already upright\n", movie.c_str());
-            std::fprintf(progress_, "%s\n", Said(QT_TRANSLATE_NOOP("Pivora", "Skipped %1: already upright"), movie).c_str());
+            std::fprintf(progress_, "%s\n",
+                         Said(QT_TRANSLATE_NOOP("Pivora", "Skipped %1: already upright"), movie).c_str());
             continue;
         }
         // Named now, not when the batch began: an earlier save, or anyone
@@ -128,7 +132,8 @@ void HeadlessBatch::StartNext()
         if (FAILED(named)) {
             anyFailed_ = true;
             std::fprintf(progress_, "pivora: %s\n",
-                         Said(QT_TRANSLATE_NOOP("Pivora", "cannot save %1: no free output name: %2"), movie, FailureReason(named))
+                         Said(QT_TRANSLATE_NOOP("Pivora", "cannot save %1: no free output name: %2"), movie,
+                              FailureReason(named))
                              .c_str());
             continue;
         }
@@ -147,13 +152,14 @@ void HeadlessBatch::StartNext()
             job_.reset();
             anyFailed_ = true;
             std::fprintf(progress_, "pivora: %s\n",
-                         Said(QT_TRANSLATE_NOOP("Pivora", "cannot save %1: %2"), movie, FailureReason(started)).c_str());
+                         Said(kCannotSave, movie, FailureReason(started)).c_str());
             continue;
         }
         if (terminal_) {
             std::fprintf(progress_, "\r\033[K%s", Said(kSavingProgress, movie, output, std::string("0")).c_str());
         } else {
-            std::fprintf(progress_, "%s\n", Said(QT_TRANSLATE_NOOP("Pivora", "Saving %1 as %2"), movie, output).c_str());
+            std::fprintf(progress_, "%s\n",
+                         Said(QT_TRANSLATE_NOOP("Pivora", "Saving %1 as %2"), movie, output).c_str());
         }
         std::fflush(progress_);
         return;
@@ -200,10 +206,11 @@ void HeadlessBatch::EndJob(bool withoutSound)
     if (FAILED(failure_)) {
         anyFailed_ = true;
         std::fprintf(progress_, "pivora: %s\n",
-                     Said(QT_TRANSLATE_NOOP("Pivora", "cannot save %1: %2"), job.inputPath, FailureReason(failure_)).c_str());
+                     Said(kCannotSave, job.inputPath, FailureReason(failure_)).c_str());
     } else if (progressPerMille_ == kProgressComplete) {
         std::fprintf(progress_, "%s\n",
-                     Said(withoutSound ? QT_TRANSLATE_NOOP("Pivora", "Saved %1 as %2 (without sound)") : QT_TRANSLATE_NOOP("Pivora", "Saved %1 as %2"),
+                     Said(withoutSound ? QT_TRANSLATE_NOOP("Pivora", "Saved %1 as %2 (without sound)")
+                                       : QT_TRANSLATE_NOOP("Pivora", "Saved %1 as %2"),
                           job.inputPath, job.outputPath)
                          .c_str());
     } else {

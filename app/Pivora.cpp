@@ -175,7 +175,8 @@ HRESULT Pivora::Create()
     player->AddListener(PlayerPlaying, [this] { UpdateButtons(); });
     player->AddListener(PlayerPaused, [this] { UpdateButtons(); });
 
-    AddButton(&openButton, 0, &Pivora::OnOpen, true, kPictureOpen, QT_TRANSLATE_NOOP("Pivora", "Open a movie (Ctrl+O)"));
+    AddButton(&openButton, 0, &Pivora::OnOpen, true, kPictureOpen,
+              QT_TRANSLATE_NOOP("Pivora", "Open a movie (Ctrl+O)"));
     AddButton(&playPauseButton, 1, &Pivora::OnPlayPause, false, kPicturePlay,
               QT_TRANSLATE_NOOP("Pivora", "Play or pause (Space)"));
     AddButton(&rotateAntiClockwiseButton, 2, &Pivora::OnRotateAntiClockwise, false, kPictureRotateAntiClockwise,
@@ -344,9 +345,9 @@ LRESULT Pivora::OnWindowMessage(HWND hwnd, const WindowMessage& message)
 LRESULT Pivora::OnClose(HWND hwnd, const WindowMessage& message)
 {
     if (jobList && jobList->HasUnfinishedJobs()) {
-        QMessageBox confirm(QMessageBox::Warning, Tr(QT_TRANSLATE_NOOP("Pivora", "Confirm exit")),
-                            Tr(QT_TRANSLATE_NOOP("Pivora", "You still have rotations being saved.\n"
-                                                           "Are you sure you want to exit?")),
+        QMessageBox confirm(QMessageBox::Warning, QCoreApplication::translate("Pivora", "Confirm exit"),
+                            QCoreApplication::translate("Pivora", "You still have rotations being saved.\n"
+                                                                  "Are you sure you want to exit?"),
                             QMessageBox::Yes | QMessageBox::No, frame.get());
         confirm.setDefaultButton(QMessageBox::No);
         exitQuestion = &confirm;
@@ -410,10 +411,12 @@ void Pivora::ShowKeyboardShortcuts()
         for (const QKeySequence& key : command.keys) {
             keys << key.toString(QKeySequence::NativeText);
         }
-        text += keys.join(Tr(QT_TRANSLATE_NOOP("Pivora", " or "))) + "\t" + PlainCommandText(command.text) + "\n";
+        text += keys.join(QCoreApplication::translate("Pivora", " or ")) + "\t" + PlainCommandText(command.text) +
+                "\n";
     }
-    text += Tr(QT_TRANSLATE_NOOP("Pivora", "Drop a movie on the window to open it."));
-    ShowBox(frame.get(), QMessageBox::Information, Tr(QT_TRANSLATE_NOOP("Pivora", "Keyboard shortcuts")), text);
+    text += QCoreApplication::translate("Pivora", "Drop a movie on the window to open it.");
+    ShowBox(frame.get(), QMessageBox::Information, QCoreApplication::translate("Pivora", "Keyboard shortcuts"),
+            text);
 }
 
 bool Pivora::HasSomethingToTurn() const
@@ -530,7 +533,8 @@ void Pivora::OnSave()
         return;
     }
     if (!HasSomethingToTurn()) {
-        ShowBox(frame.get(), QMessageBox::Information, Tr(QT_TRANSLATE_NOOP("Pivora", "Save")), Tr(kNothingToTurn));
+        ShowBox(frame.get(), QMessageBox::Information, QCoreApplication::translate("Pivora", "Save"),
+                Tr(kNothingToTurn));
         return;
     }
     std::string outputPath;
@@ -603,6 +607,6 @@ void Pivora::OnPlayerFailed()
 {
     UpdateButtons();
     ShowBox(frame.get(), QMessageBox::Critical, Tr(kOpenBoxTitle),
-            Tr(QT_TRANSLATE_NOOP("Pivora", "%1 cannot be played: its pictures could not be decoded"))
+            QCoreApplication::translate("Pivora", "%1 cannot be played: its pictures could not be decoded")
                 .arg(FromLocalPath(player->GetPath())));
 }

@@ -218,7 +218,7 @@ std::string JobListPane::ToolTipAt(float pointX, float pointY) const
     if (!reason.empty()) {
         text += "\n" + reason;
     } else if (job->progress == 1000) {
-        text += "\n" + Tr(QT_TRANSLATE_NOOP("Pivora", "Double-click to open its folder")).toStdString();
+        text += "\n" + QCoreApplication::translate("Pivora", "Double-click to open its folder").toStdString();
     }
     return text;
 }
@@ -314,23 +314,27 @@ std::string JobFileLine(const std::string& path)
     if (separator == std::string::npos) {
         return path;
     }
-    return Tr(QT_TRANSLATE_NOOP("Pivora", "File: %1")).arg(QString::fromStdString(path.substr(separator + 1))).toStdString();
+    return QCoreApplication::translate("Pivora", "File: %1")
+        .arg(QString::fromStdString(path.substr(separator + 1)))
+        .toStdString();
 }
 
 std::string JobStatusLine(const TranscodeJob& job)
 {
     if (job.failed) {
-        return Tr(QT_TRANSLATE_NOOP("Pivora", "Status: Failed")).toStdString();
+        return QCoreApplication::translate("Pivora", "Status: Failed").toStdString();
     }
     if (job.progress == 0) {
-        return Tr(QT_TRANSLATE_NOOP("Pivora", "Status: Pending")).toStdString();
+        return QCoreApplication::translate("Pivora", "Status: Pending").toStdString();
     }
     if (job.progress == 1000) {
         return Tr(job.withoutSound ? QT_TRANSLATE_NOOP("Pivora", "Status: Complete (without sound)")
                                    : QT_TRANSLATE_NOOP("Pivora", "Status: Complete"))
             .toStdString();
     }
-    return Tr(QT_TRANSLATE_NOOP("Pivora", "Status: %1")).arg(QString::fromStdString(FormatProgress(job.progress))).toStdString();
+    return QCoreApplication::translate("Pivora", "Status: %1")
+        .arg(QString::fromStdString(FormatProgress(job.progress)))
+        .toStdString();
 }
 
 std::string JobFailureText(const TranscodeJob& job)
@@ -341,30 +345,30 @@ std::string JobFailureText(const TranscodeJob& job)
     const std::string folder = FolderOf(job.outputPath);
     const int error = ErrnoFromHResult(job.failure);
     if (error == ENOSPC || error == EDQUOT) {
-        return Tr(QT_TRANSLATE_NOOP("Pivora", "The disk is full")).toStdString();
+        return QCoreApplication::translate("Pivora", "The disk is full").toStdString();
     }
     if (error != 0) {
         // The worker's code does not say which file it was about; a movie that
         // can still be read points at the copy.
         if (::access(job.inputPath.c_str(), R_OK) != 0) {
             const std::string why = ErrnoPhrase(errno);
-            return Tr(QT_TRANSLATE_NOOP("Pivora", "The movie could not be read: %1"))
+            return QCoreApplication::translate("Pivora", "The movie could not be read: %1")
                 .arg(QString::fromStdString(why))
                 .toStdString();
         }
-        return Tr(QT_TRANSLATE_NOOP("Pivora", "Cannot write to %1: %2"))
+        return QCoreApplication::translate("Pivora", "Cannot write to %1: %2")
             .arg(QString::fromStdString(folder), QString::fromStdString(ErrnoPhrase(error)))
             .toStdString();
     }
     const int averror = AVErrorFromHResult(job.failure);
     if (job.failure != E_FAIL && averror != AVERROR_UNKNOWN) {
-        return Tr(QT_TRANSLATE_NOOP("Pivora", "The movie could not be read: %1"))
+        return QCoreApplication::translate("Pivora", "The movie could not be read: %1")
             .arg(QString::fromStdString(AVErrorText(averror)))
             .toStdString();
     }
     char code[16];
     std::snprintf(code, sizeof code, "0x%08x", static_cast<unsigned>(job.failure));
-    return Tr(QT_TRANSLATE_NOOP("Pivora", "The copy could not be made (error %1)")).arg(code).toStdString();
+    return QCoreApplication::translate("Pivora", "The copy could not be made (error %1)").arg(code).toStdString();
 }
 
 std::string FormatProgress(uint32_t progress)

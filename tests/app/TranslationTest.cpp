@@ -53,9 +53,11 @@ Answer RunProgram(const std::string& environment, const std::string& arguments)
     testsupport::TempDir dir;
     Answer answer;
     std::string status;
-    testsupport::RunCommand("env -u LANGUAGE -u LC_ALL -u LC_MESSAGES XDG_STATE_HOME=" + ShellQuote(dir.path().string()) +
-                                " " + environment + " " + ShellQuote(PIVORA_BINARY) + " " + arguments + " >" +
-                                ShellQuote(dir.File("out")) + " 2>" + ShellQuote(dir.File("err")) + "; echo $?",
+    // The locale is only what `environment` says, whatever the test's own.
+    testsupport::RunCommand("env -u LANGUAGE -u LC_ALL -u LC_MESSAGES XDG_STATE_HOME=" +
+                                ShellQuote(dir.path().string()) + " " + environment + " " + ShellQuote(PIVORA_BINARY) +
+                                " " + arguments + " >" + ShellQuote(dir.File("out")) + " 2>" +
+                                ShellQuote(dir.File("err")) + "; echo $?",
                             &status);
     answer.exitCode = std::stoi(status);
     answer.output = testsupport::ReadFile(dir.File("out"));
@@ -143,7 +145,8 @@ TEST(Translation, MenusAndQtsOwnTextsFollowTheLanguage)
             MainFrame frame(client, QSize(100, 100), QSize(200, 200), {});
             ASSERT_NE(frame.FindMenu("&File"), nullptr) << language.locale;
             EXPECT_EQ(frame.FindMenu("&File")->title(), QString::fromUtf8(language.fileMenu));
-            EXPECT_EQ(QKeySequence(Qt::Key_Left).toString(QKeySequence::NativeText), QString::fromUtf8(language.leftKey))
+            EXPECT_EQ(QKeySequence(Qt::Key_Left).toString(QKeySequence::NativeText),
+                      QString::fromUtf8(language.leftKey))
                 << language.locale;
 
             QStringList titles;
