@@ -1,5 +1,6 @@
 #include "app/AboutBox.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -12,7 +13,7 @@ constexpr int kIconEdge = 32;
 
 AboutBox::AboutBox(QWidget* owner) : QDialog(owner)
 {
-    setWindowTitle("About Pivora");
+    setWindowTitle(QCoreApplication::translate("Pivora", "About Pivora"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
     auto* icon = new QLabel(this);
@@ -21,11 +22,12 @@ AboutBox::AboutBox(QWidget* owner) : QDialog(owner)
     icon->setAlignment(Qt::AlignTop);
 
     auto* name = new QLabel("Pivora 2.0.1", this);
-    auto* purpose = new QLabel("Turns movies by quarter turns and saves rotated MP4 copies.", this);
-    auto* credits = new QLabel("Built with Qt, FFmpeg, x264 and cubeb.", this);
+    auto* purpose = new QLabel(
+        QCoreApplication::translate("Pivora", "Turns movies by quarter turns and saves rotated MP4 copies."), this);
+    auto* credits = new QLabel(QCoreApplication::translate("Pivora", "Built with Qt, FFmpeg, x264 and cubeb."), this);
     credits->setObjectName("1008");
 
-    auto* ok = new QPushButton("OK", this);
+    auto* ok = new QPushButton(QCoreApplication::translate("Pivora", "OK"), this);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, [this] { done(kOk); });
 

@@ -1,14 +1,21 @@
 #include "app/CommandLine.h"
 
+#include <QCoreApplication>
+#include <QString>
+
 #include <filesystem>
 #include <optional>
 #include <system_error>
 
 namespace {
 
-constexpr char kUsage[] = "Usage: pivora [--help | --version] [MOVIE]\n"
-                          "       pivora --turn DEGREES [--lossless] [--output-dir DIR] MOVIE...\n";
-constexpr char kHelp[] =
+// Translated where printed: the answers are made after the application
+// object, and the user's language, are there.
+constexpr char kUsage[] = QT_TRANSLATE_NOOP("Pivora",
+                                            "Usage: pivora [--help | --version] [MOVIE]\n"
+                                            "       pivora --turn DEGREES [--lossless] [--output-dir DIR] MOVIE...\n");
+constexpr char kHelp[] = QT_TRANSLATE_NOOP(
+    "Pivora",
     "Turn movies by quarter turns and save rotated MP4 copies.\n"
     "\n"
     "Without --turn the window opens; MOVIE is opened at start, as if it had\n"
@@ -33,7 +40,9 @@ constexpr char kHelp[] =
     "  --help      show this help and exit\n"
     "  --version   show the version and exit\n"
     "  --verbose   copy every log line to standard error (also PIVORA_VERBOSE=1)\n"
-    "  --          end of options: a MOVIE may begin with '-' after it\n";
+    "  --          end of options: a MOVIE may begin with '-' after it\n");
+
+constexpr char kOnlyOneMovie[] = QT_TRANSLATE_NOOP("Pivora", "only one movie can be opened, %1 were given");
 
 constexpr int kExitOk = 0;
 constexpr int kExitUsage = 2;
@@ -57,9 +66,11 @@ std::optional<int> QuarterTurnsOf(const std::string& degrees)
 CommandLine CommandLine::Parse(const std::vector<std::string>& arguments)
 {
     CommandLine result;
-    const auto refuse = [&result](const std::string& problem) {
+    // `problem` is a text for QCoreApplication::translate, with %1 for `detail` when it has one.
+    const auto refuse = [&result](const char* problem, std::optional<std::string> detail = std::nullopt) {
         result.action = Action::Refuse;
         result.problem = problem;
+        result.problemDetail = std::move(detail);
         return result;
     };
     bool help = false;
@@ -71,19 +82,19 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& arguments)
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         // The options that take a value, as "--turn 90" or "--turn=90".
-        const auto value = [&](const std::string& name, std::optional<std::string>* field) -> std::optional<std::string> {
+        const auto value = [&](const std::string& name, std::optional<std::string>* field) -> const char* {
             if (field->has_value()) {
-                return name + " is given twice";
+                return QT_TRANSLATE_NOOP("Pivora", "%1 is given twice");
             }
             if (argument == name) {
                 if (i + 1 == arguments.size()) {
-                    return name + " needs a value";
+                    return QT_TRANSLATE_NOOP("Pivora", "%1 needs a value");
                 }
                 *field = arguments[++i];
             } else {
                 *field = argument.substr(name.size() + 1);
             }
-            return std::nullopt;
+            return nullptr;
         };
         const auto is = [&argument](const std::string& name) {
             return argument == name || argument.rfind(name + "=", 0) == 0;
@@ -97,24 +108,24 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& arguments)
         } else if (!optionsEnded && argument == "--lossless") {
             result.lossless = true;
         } else if (!optionsEnded && is("--turn")) {
-            if (const auto problem = value("--turn", &turn)) {
-                return refuse(*problem);
+            if (const char* problem = value("--turn", &turn)) {
+                return refuse(problem, "--turn");
             }
         } else if (!optionsEnded && is("--output-dir")) {
-            if (const auto problem = value("--output-dir", &outputFolder)) {
-                return refuse(*problem);
+            if (const char* problem = value("--output-dir", &outputFolder)) {
+                return refuse(problem, "--output-dir");
             }
         } else if (!optionsEnded && argument == "--verbose") {
             result.verbose = true;
         } else if (!optionsEnded && argument.size() > 1 && argument.front() == '-') {
-            return refuse("unknown option '" + argument + "'");
+            return refuse(QT_TRANSLATE_NOOP("Pivora", "unknown option '%1'"), argument);
         } else {
             paths.push_back(argument);
         }
     }
     if (help || version) {
         if (!turn && paths.size() > 1) {
-            return refuse("only one movie can be opened, " + std::to_string(paths.size()) + " were given");
+            return refuse(kOnlyOneMovie, std::to_string(paths.size()));
         }
         result.action = help ? Action::Help : Action::Version;
         return result;
@@ -122,21 +133,21 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& arguments)
     if (turn) {
         const std::optional<int> quarterTurns = QuarterTurnsOf(*turn);
         if (!quarterTurns) {
-            return refuse("--turn takes 90, 180, 270, -90 or 0 degrees, not '" + *turn + "'");
+            return refuse(QT_TRANSLATE_NOOP("Pivora", "--turn takes 90, 180, 270, -90 or 0 degrees, not '%1'"), *turn);
         }
         if (*quarterTurns == 0 && result.lossless) {
-            return refuse("--turn 0 re-encodes the pictures, which --lossless does not");
+            return refuse(QT_TRANSLATE_NOOP("Pivora", "--turn 0 re-encodes the pictures, which --lossless does not"));
         }
         if (paths.empty()) {
-            return refuse("--turn needs at least one movie");
+            return refuse(QT_TRANSLATE_NOOP("Pivora", "--turn needs at least one movie"));
         }
         for (const std::string& path : paths) {
             if (path.empty()) {
-                return refuse("a movie's path is empty");
+                return refuse(QT_TRANSLATE_NOOP("Pivora", "a movie's path is empty"));
             }
         }
         if (outputFolder && outputFolder->empty()) {
-            return refuse("the output folder's path is empty");
+            return refuse(QT_TRANSLATE_NOOP("Pivora", "the output folder's path is empty"));
         }
         result.action = Action::Batch;
         result.quarterTurns = *quarterTurns;
@@ -145,14 +156,14 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& arguments)
         return result;
     }
     if (result.lossless || outputFolder) {
-        return refuse(std::string(result.lossless ? "--lossless" : "--output-dir") + " needs --turn");
+        return refuse(QT_TRANSLATE_NOOP("Pivora", "%1 needs --turn"), result.lossless ? "--lossless" : "--output-dir");
     }
     if (paths.size() > 1) {
-        return refuse("only one movie can be opened, " + std::to_string(paths.size()) + " were given");
+        return refuse(kOnlyOneMovie, std::to_string(paths.size()));
     }
     if (!paths.empty()) {
         if (paths.front().empty()) {
-            return refuse("the movie's path is empty");
+            return refuse(QT_TRANSLATE_NOOP("Pivora", "the movie's path is empty"));
         }
         std::error_code error;
         const std::filesystem::path absolute = std::filesystem::absolute(paths.front(), error);
@@ -172,17 +183,28 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv)
     return Parse(arguments);
 }
 
+std::string CommandLine::Problem() const
+{
+    if (problem == nullptr) {
+        return {};
+    }
+    const QString text = QCoreApplication::translate("Pivora", problem);
+    return (problemDetail ? text.arg(QString::fromStdString(*problemDetail)) : text).toStdString();
+}
+
 int CommandLine::Answer(const std::string& version, std::FILE* out, std::FILE* errors) const
 {
     switch (action) {
     case Action::Help:
-        std::fprintf(out, "%s\n%s", kUsage, kHelp);
+        std::fprintf(out, "%s\n%s", QCoreApplication::translate("Pivora", kUsage).toUtf8().constData(),
+                     QCoreApplication::translate("Pivora", kHelp).toUtf8().constData());
         return kExitOk;
     case Action::Version:
         std::fprintf(out, "pivora %s\n", version.c_str());
         return kExitOk;
     case Action::Refuse:
-        std::fprintf(errors, "pivora: %s\n%s", problem.c_str(), kUsage);
+        std::fprintf(errors, "pivora: %s\n%s", Problem().c_str(),
+                     QCoreApplication::translate("Pivora", kUsage).toUtf8().constData());
         return kExitUsage;
     case Action::Run:
     case Action::Batch:

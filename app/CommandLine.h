@@ -3,9 +3,10 @@
 // over as one path (the desktop entry's %f); scripts ask for turned copies
 // with --turn (no window); besides that only --help and --version are
 // understood. Read before the application object exists, so that these
-// answers need no display.
+// answers need no display; their texts are translated when they are given.
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,8 @@ public:
     // The movie to open, made absolute against the working folder as a drop's
     // paths are; empty when none was given.
     const std::string& MoviePath() const { return moviePath; }
-    // What was wrong with the command line (Refuse only).
-    const std::string& Problem() const { return problem; }
+    // What was wrong with the command line (Refuse only), in the user's language.
+    std::string Problem() const;
     // --verbose: every log line on standard error too.
     bool Verbose() const { return verbose; }
 
@@ -47,7 +48,8 @@ public:
 private:
     Action action = Action::Run;
     std::string moviePath;
-    std::string problem;
+    const char* problem = nullptr;            // the text before translation
+    std::optional<std::string> problemDetail; // what its %1 stands for
     std::vector<std::string> moviePaths;
     int quarterTurns = 0;
     bool lossless = false;

@@ -16,6 +16,22 @@ namespace {
 
 constexpr uint32_t kProgressComplete = 1000;
 constexpr int kExitSignalBase = 128;
+// The progress line on a terminal, rewritten in place: the movie, its copy, the percentage.
+constexpr char kSavingProgress[] = QT_TRANSLATE_NOOP("Pivora", "Saving %1 as %2: %3%");
+// A save that did not start or failed: the movie and why.
+constexpr char kCannotSave[] = QT_TRANSLATE_NOOP("Pivora", "cannot save %1: %2");
+
+// A line for the user in their language, the details put in at once (a path
+// may hold a "%2" of its own).
+std::string Said(const char* text)
+{
+    return QCoreApplication::translate("Pivora", text).toStdString();
+}
+template <typename... Details>
+std::string Said(const char* text, const Details&... details)
+{
+    return QCoreApplication::translate("Pivora", text).arg(QString::fromStdString(details)...).toStdString();
+}
 
 // Whether a --turn 0 save has anything to do: only a movie whose display
 // matrix turns or mirrors it. A movie that cannot be read is left to the save,
@@ -46,14 +62,14 @@ std::string FailureReason(HRESULT hr)
         HRESULT hr;
         const char* text;
     } known[] = {
-        {MF_E_UNSUPPORTED_BYTESTREAM_TYPE, "not a movie that can be read"},
-        {MF_E_INVALIDMEDIATYPE, "its video cannot be decoded"},
-        {MF_E_TOPO_CODEC_NOT_FOUND, "no decoder or encoder for its streams"},
-        {MF_E_INVALIDSTREAMNUMBER, "it has no picture"},
+        {MF_E_UNSUPPORTED_BYTESTREAM_TYPE, QT_TRANSLATE_NOOP("Pivora", "not a movie that can be read")},
+        {MF_E_INVALIDMEDIATYPE, QT_TRANSLATE_NOOP("Pivora", "its video cannot be decoded")},
+        {MF_E_TOPO_CODEC_NOT_FOUND, QT_TRANSLATE_NOOP("Pivora", "no decoder or encoder for its streams")},
+        {MF_E_INVALIDSTREAMNUMBER, QT_TRANSLATE_NOOP("Pivora", "it has no picture")},
     };
     for (const auto& entry : known) {
         if (entry.hr == hr) {
-            return entry.text;
+            return Said(entry.text);
         }
     }
     const int averror = AVErrorFromHResult(hr);
@@ -62,7 +78,7 @@ std::string FailureReason(HRESULT hr)
     if (averror != AVERROR_UNKNOWN) {
         return AVErrorText(averror) + " (" + code + ")";
     }
-    return std::string("error ") + code + ", see the log";
+    return Said(QT_TRANSLATE_NOOP("Pivora", "error %1, see the log"), std::string(code));
 }
 
 bool IsFolder(const std::string& path)
@@ -87,7 +103,9 @@ HeadlessBatch::~HeadlessBatch()
 int HeadlessBatch::Run()
 {
     if (!options_.outputFolder.empty() && !IsFolder(options_.outputFolder)) {
-        std::fprintf(progress_, "pivora: the output folder %s is not a folder\n", options_.outputFolder.c_str());
+        std::fprintf(progress_, "pivora: %s\n",
+                     Said(QT_TRANSLATE_NOOP("Pivora", "the output folder %1 is not a folder"), options_.outputFolder)
+                         .c_str());
         return kExitUsage;
     }
     // Without the signals handled a Ctrl+C would still end the run, but leave
@@ -103,7 +121,8 @@ void HeadlessBatch::StartNext()
         const std::string& movie = options_.movies[next_++];
         if (options_.quarterTurns == 0 && IsAlreadyUpright(movie)) {
             LogMessage("Skipped %s: already upright\n", movie.c_str());
-            std::fprintf(progress_, "Skipped %s: already upright\n", movie.c_str());
+            std::fprintf(progress_, "%s\n",
+                         Said(QT_TRANSLATE_NOOP("Pivora", "Skipped %1: already upright"), movie).c_str());
             continue;
         }
         // Named now, not when the batch began: an earlier save, or anyone
@@ -112,8 +131,10 @@ void HeadlessBatch::StartNext()
         const HRESULT named = QuickSaveOutputPath(movie, options_.outputFolder, &output);
         if (FAILED(named)) {
             anyFailed_ = true;
-            std::fprintf(progress_, "pivora: cannot save %s: no free output name: %s\n", movie.c_str(),
-                         FailureReason(named).c_str());
+            std::fprintf(progress_, "pivora: %s\n",
+                         Said(QT_TRANSLATE_NOOP("Pivora", "cannot save %1: no free output name: %2"), movie,
+                              FailureReason(named))
+                             .c_str());
             continue;
         }
         job_ = std::make_unique<TranscodeJob>(movie, output, options_.quarterTurns,
@@ -130,13 +151,15 @@ void HeadlessBatch::StartNext()
             runner_.reset();
             job_.reset();
             anyFailed_ = true;
-            std::fprintf(progress_, "pivora: cannot save %s: %s\n", movie.c_str(), FailureReason(started).c_str());
+            std::fprintf(progress_, "pivora: %s\n",
+                         Said(kCannotSave, movie, FailureReason(started)).c_str());
             continue;
         }
         if (terminal_) {
-            std::fprintf(progress_, "\r\033[KSaving %s as %s: 0%%", movie.c_str(), output.c_str());
+            std::fprintf(progress_, "\r\033[K%s", Said(kSavingProgress, movie, output, std::string("0")).c_str());
         } else {
-            std::fprintf(progress_, "Saving %s as %s\n", movie.c_str(), output.c_str());
+            std::fprintf(progress_, "%s\n",
+                         Said(QT_TRANSLATE_NOOP("Pivora", "Saving %1 as %2"), movie, output).c_str());
         }
         std::fflush(progress_);
         return;
@@ -154,8 +177,10 @@ void HeadlessBatch::OnRunnerMessage(UINT msg, WPARAM wParam)
     case MSG_TRANSCODE_PROGRESS:
         progressPerMille_ = static_cast<uint32_t>(wParam);
         if (terminal_) {
-            std::fprintf(progress_, "\r\033[KSaving %s as %s: %u%%", job_->inputPath.c_str(),
-                         job_->outputPath.c_str(), progressPerMille_ / 10);
+            std::fprintf(progress_, "\r\033[K%s",
+                         Said(kSavingProgress, job_->inputPath, job_->outputPath,
+                              std::to_string(progressPerMille_ / 10))
+                             .c_str());
             std::fflush(progress_);
         }
         return;
@@ -180,14 +205,20 @@ void HeadlessBatch::EndJob(bool withoutSound)
     }
     if (FAILED(failure_)) {
         anyFailed_ = true;
-        std::fprintf(progress_, "pivora: cannot save %s: %s\n", job.inputPath.c_str(), FailureReason(failure_).c_str());
+        std::fprintf(progress_, "pivora: %s\n",
+                     Said(kCannotSave, job.inputPath, FailureReason(failure_)).c_str());
     } else if (progressPerMille_ == kProgressComplete) {
-        std::fprintf(progress_, "Saved %s as %s%s\n", job.inputPath.c_str(), job.outputPath.c_str(),
-                     withoutSound ? " (without sound)" : "");
+        std::fprintf(progress_, "%s\n",
+                     Said(withoutSound ? QT_TRANSLATE_NOOP("Pivora", "Saved %1 as %2 (without sound)")
+                                       : QT_TRANSLATE_NOOP("Pivora", "Saved %1 as %2"),
+                          job.inputPath, job.outputPath)
+                         .c_str());
     } else {
         // Only a cancel ends a save neither failed nor complete.
-        std::fprintf(progress_, "Cancelled %s (%s): nothing was written\n", job.inputPath.c_str(),
-                     TerminationSignals::Name(endingSignal_).c_str());
+        std::fprintf(progress_, "%s\n",
+                     Said(QT_TRANSLATE_NOOP("Pivora", "Cancelled %1 (%2): nothing was written"), job.inputPath,
+                          TerminationSignals::Name(endingSignal_))
+                         .c_str());
     }
     std::fflush(progress_);
     job_.reset();

@@ -4,6 +4,7 @@
 #include "transcode/TranscodeJobList.h"
 #include "ui/JobListPane.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 JobNotices::JobNotices(const TranscodeJobList* jobs, std::function<bool()> isProgramActive)
@@ -28,7 +29,8 @@ void JobNotices::Observe(const WindowMessage& message)
     if (job == nullptr || (!job->failed && job->progress != 1000) || isProgramActive()) {
         return;
     }
-    const QString summary = job->failed ? "Rotated movie not saved" : "Rotated movie saved";
+    const QString summary = job->failed ? QCoreApplication::translate("Pivora", "Rotated movie not saved")
+                                         : QCoreApplication::translate("Pivora", "Rotated movie saved");
     const QString body = QFile::decodeName(QByteArray::fromStdString(JobFileLine(job->outputPath) + "\n" +
                                                                      JobStatusLine(*job)));
     notifier.Notify(summary, body);

@@ -1,33 +1,44 @@
 #include "app/MainFrame.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
 
+namespace {
+// The menus' titles; every text of the table is translated where it is shown.
+constexpr char kFileMenu[] = QT_TRANSLATE_NOOP("Pivora", "&File");
+constexpr char kMovieMenu[] = QT_TRANSLATE_NOOP("Pivora", "&Movie");
+constexpr char kGoMenu[] = QT_TRANSLATE_NOOP("Pivora", "&Go");
+constexpr char kHelpMenu[] = QT_TRANSLATE_NOOP("Pivora", "&Help");
+} // namespace
+
 const std::vector<MenuCommand>& MainMenuCommands()
 {
     static const std::vector<MenuCommand> commands = {
-        {"&File", "&Open…", ID_OPEN, {QKeySequence(Qt::CTRL | Qt::Key_O)}},
-        {"&File", "&Save…", ID_SAVE, {QKeySequence(Qt::CTRL | Qt::Key_S)}},
-        {"&File", nullptr, 0, {}},
-        {"&File", "E&xit", IDM_EXIT, {}},
-        {"&Movie", "&Play/Pause", ID_PLAY_PAUSE, {QKeySequence(Qt::Key_Space)}},
-        {"&Movie", "Turn &clockwise", ID_ROTATE_CLOCKWISE, {QKeySequence(Qt::Key_Right)}},
-        {"&Movie", "Turn &anti-clockwise", ID_ROTATE_ANTICLOCKWISE, {QKeySequence(Qt::Key_Left)}},
-        {"&Movie", nullptr, 0, {}},
-        {"&Movie", "&Full screen", ID_FULL_SCREEN, {QKeySequence(Qt::Key_F11)}},
-        {QT_TRANSLATE_NOOP("Pivora", "&Go"), QT_TRANSLATE_NOOP("Pivora", "&Forward 5 seconds"), ID_JUMP_FORWARD,
+        {kFileMenu, QT_TRANSLATE_NOOP("Pivora", "&Open…"), ID_OPEN, {QKeySequence(Qt::CTRL | Qt::Key_O)}},
+        {kFileMenu, QT_TRANSLATE_NOOP("Pivora", "&Save…"), ID_SAVE, {QKeySequence(Qt::CTRL | Qt::Key_S)}},
+        {kFileMenu, nullptr, 0, {}},
+        {kFileMenu, QT_TRANSLATE_NOOP("Pivora", "E&xit"), IDM_EXIT, {}},
+        {kMovieMenu, QT_TRANSLATE_NOOP("Pivora", "&Play/Pause"), ID_PLAY_PAUSE, {QKeySequence(Qt::Key_Space)}},
+        {kMovieMenu, QT_TRANSLATE_NOOP("Pivora", "Turn &clockwise"), ID_ROTATE_CLOCKWISE,
+         {QKeySequence(Qt::Key_Right)}},
+        {kMovieMenu, QT_TRANSLATE_NOOP("Pivora", "Turn &anti-clockwise"), ID_ROTATE_ANTICLOCKWISE,
+         {QKeySequence(Qt::Key_Left)}},
+        {kMovieMenu, nullptr, 0, {}},
+        {kMovieMenu, QT_TRANSLATE_NOOP("Pivora", "&Full screen"), ID_FULL_SCREEN, {QKeySequence(Qt::Key_F11)}},
+        {kGoMenu, QT_TRANSLATE_NOOP("Pivora", "&Forward 5 seconds"), ID_JUMP_FORWARD,
          {QKeySequence(Qt::CTRL | Qt::Key_Right)}},
-        {QT_TRANSLATE_NOOP("Pivora", "&Go"), QT_TRANSLATE_NOOP("Pivora", "&Back 5 seconds"), ID_JUMP_BACK,
+        {kGoMenu, QT_TRANSLATE_NOOP("Pivora", "&Back 5 seconds"), ID_JUMP_BACK,
          {QKeySequence(Qt::CTRL | Qt::Key_Left)}},
-        {QT_TRANSLATE_NOOP("Pivora", "&Go"), QT_TRANSLATE_NOOP("Pivora", "To the &start"), ID_JUMP_START,
+        {kGoMenu, QT_TRANSLATE_NOOP("Pivora", "To the &start"), ID_JUMP_START,
          {QKeySequence(Qt::Key_Home)}},
-        {QT_TRANSLATE_NOOP("Pivora", "&Go"), QT_TRANSLATE_NOOP("Pivora", "To the &end"), ID_JUMP_END,
+        {kGoMenu, QT_TRANSLATE_NOOP("Pivora", "To the &end"), ID_JUMP_END,
          {QKeySequence(Qt::Key_End)}},
-        {"&Help", "&Keyboard shortcuts", IDM_SHORTCUTS, {QKeySequence(Qt::Key_F1)}},
-        {"&Help", "&About Pivora", IDM_ABOUT,
+        {kHelpMenu, QT_TRANSLATE_NOOP("Pivora", "&Keyboard shortcuts"), IDM_SHORTCUTS, {QKeySequence(Qt::Key_F1)}},
+        {kHelpMenu, QT_TRANSLATE_NOOP("Pivora", "&About Pivora"), IDM_ABOUT,
          {QKeySequence(Qt::ALT | Qt::Key_Slash), QKeySequence(Qt::ALT | Qt::Key_Question)}},
     };
     return commands;
@@ -46,7 +57,7 @@ MainFrame::MainFrame(QWidget* client, QSize minimumClientSize, QSize clientSize,
     for (const MenuCommand& command : commands) {
         QMenu* menu = FindMenu(command.menu);
         if (menu == nullptr) {
-            menu = menuBar()->addMenu(command.menu);
+            menu = menuBar()->addMenu(QCoreApplication::translate("Pivora", command.menu));
         }
         if (command.text == nullptr) {
             menu->addSeparator();
@@ -65,7 +76,7 @@ MainFrame::MainFrame(QWidget* client, QSize minimumClientSize, QSize clientSize,
 
 QAction* MainFrame::AddCommand(const MenuCommand& command)
 {
-    auto* action = new QAction(command.text, this);
+    auto* action = new QAction(QCoreApplication::translate("Pivora", command.text), this);
     action->setData(command.commandId);
     action->setShortcuts(command.keys);
     const uint16_t commandId = command.commandId;
@@ -80,7 +91,8 @@ QAction* MainFrame::AddCommand(const MenuCommand& command)
 QMenu* MainFrame::FindMenu(const QString& title) const
 {
     for (QAction* entry : menuBar()->actions()) {
-        if (entry->menu() != nullptr && entry->text() == title) {
+        // The menus show their titles in the user's language.
+        if (entry->menu() != nullptr && entry->text() == QCoreApplication::translate("Pivora", title.toUtf8())) {
             return entry->menu();
         }
     }

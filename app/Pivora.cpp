@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QToolTip>
 
@@ -55,28 +56,39 @@ constexpr int kTimelineIntervalMs = 50;
 
 const QColor kBackground(211, 211, 211);
 
-const char kOpenTitle[] = "Select movie to rotate";
+const char kOpenTitle[] = QT_TRANSLATE_NOOP("Pivora", "Select movie to rotate");
 // The texts in front show the patterns the way users know them; Qt reads the
-// patterns from the last parentheses, which the dialog hides.
-const char kOpenFilter[] =
-    "Movies (*.mp4, *.mov, *.mkv, *.webm, *.m4v, *.avi, *.wmv, *.3gp, *.mts, *.m2ts, *.ts, *.mpg, *.flv, *.ogv) "
+// patterns from the last parentheses, which the dialog hides. Only the names
+// of the types are translated, never the patterns.
+const char kMoviesType[] = QT_TRANSLATE_NOOP("Pivora", "Movies");
+const char kMoviesPatterns[] =
+    " (*.mp4, *.mov, *.mkv, *.webm, *.m4v, *.avi, *.wmv, *.3gp, *.mts, *.m2ts, *.ts, *.mpg, *.flv, *.ogv) "
     "(*.mp4 *.mov *.mkv *.webm *.m4v *.avi *.wmv *.3gp *.mts *.m2ts *.ts *.mpg *.mpeg *.flv *.ogv "
-    "*.MP4 *.MOV *.MKV *.WEBM *.M4V *.AVI *.WMV *.3GP *.MTS *.M2TS *.TS *.MPG *.MPEG *.FLV *.OGV);;"
-    "All Files (*.*) (*)";
-const char kSaveTitle[] = "Save rotated movie as";
-const char kReencodeType[] = "MP4, turned and re-encoded — plays everywhere";
-const char kLosslessType[] = "MP4, lossless turn by rotation tag — instant, for current players";
+    "*.MP4 *.MOV *.MKV *.WEBM *.M4V *.AVI *.WMV *.3GP *.MTS *.M2TS *.TS *.MPG *.MPEG *.FLV *.OGV)";
+const char kAllFilesType[] = QT_TRANSLATE_NOOP("Pivora", "All Files");
+const char kAllFilesPatterns[] = " (*.*) (*)";
+const char kSaveTitle[] = QT_TRANSLATE_NOOP("Pivora", "Save rotated movie as");
+const char kReencodeType[] = QT_TRANSLATE_NOOP("Pivora", "MP4, turned and re-encoded — plays everywhere");
+const char kLosslessType[] =
+    QT_TRANSLATE_NOOP("Pivora", "MP4, lossless turn by rotation tag — instant, for current players");
 
-const char kExtensionRefused[] = "Save filename must have .mp4 extension.\nCan only encode rotated video into MP4!";
-const char kSameFileRefused[] = "Input and output files must be different!";
-const char kSaveBoxTitle[] = "Cannot save";
-const char kOpenBoxTitle[] = "Cannot open the movie";
+const char kExtensionRefused[] =
+    QT_TRANSLATE_NOOP("Pivora", "Save filename must have .mp4 extension.\nCan only encode rotated video into MP4!");
+const char kSameFileRefused[] = QT_TRANSLATE_NOOP("Pivora", "Input and output files must be different!");
+const char kSaveBoxTitle[] = QT_TRANSLATE_NOOP("Pivora", "Cannot save");
+const char kOpenBoxTitle[] = QT_TRANSLATE_NOOP("Pivora", "Cannot open the movie");
 
-const char kStartHint[] = "Open a movie or drop it here\n\n"
-                          "Ctrl+O  open    Space  play or pause\n"
-                          "\u2190 \u2192  turn    Ctrl+S  save a turned copy\n"
-                          "F11  full screen";
+const char kStartHint[] = QT_TRANSLATE_NOOP("Pivora", "Open a movie or drop it here\n\n"
+                                                      "Ctrl+O  open    Space  play or pause\n"
+                                                      "\u2190 \u2192  turn    Ctrl+S  save a turned copy\n"
+                                                      "F11  full screen");
 const QColor kStartHintText(220, 220, 220);
+
+// A text in the user's language.
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("Pivora", text);
+}
 
 std::string ToLocalPath(const QString& path)
 {
@@ -95,10 +107,12 @@ void ShowBox(QWidget* owner, QMessageBox::Icon icon, const QString& title, const
     box.exec();
 }
 
-// A menu text as prose: no mnemonic, no ellipsis.
+// A menu text as prose: no mnemonic, no ellipsis. Some languages give the
+// mnemonic a letter of its own in parentheses ("開く(&O)…"), which goes whole.
 QString PlainCommandText(const char* text)
 {
-    QString plain = QString::fromUtf8(text).remove(QLatin1Char('&'));
+    static const QRegularExpression ownMnemonic(QStringLiteral("\\(&.\\)"));
+    QString plain = Tr(text).remove(ownMnemonic).remove(QLatin1Char('&'));
     if (plain.endsWith(QChar(0x2026))) {
         plain.chop(1);
     }
@@ -158,7 +172,7 @@ HRESULT Pivora::Create()
                                            layout.preview.height());
     GUARD_HR(player->GetPainter().Create());
     // Over the preview, which is black while no movie is on show.
-    startHint = new QLabel(kStartHint, window);
+    startHint = new QLabel(Tr(kStartHint), window);
     startHint->setAlignment(Qt::AlignCenter);
     startHint->setWordWrap(true);
     startHint->setAutoFillBackground(true);
@@ -177,13 +191,16 @@ HRESULT Pivora::Create()
     player->AddListener(PlayerPaused, [this] { UpdateButtons(); });
     player->AddListener(PlayerMoved, [this] { UpdateTimeline(); });
 
-    AddButton(&openButton, 0, &Pivora::OnOpen, true, kPictureOpen, "Open a movie (Ctrl+O)");
-    AddButton(&playPauseButton, 1, &Pivora::OnPlayPause, false, kPicturePlay, "Play or pause (Space)");
+    AddButton(&openButton, 0, &Pivora::OnOpen, true, kPictureOpen,
+              QT_TRANSLATE_NOOP("Pivora", "Open a movie (Ctrl+O)"));
+    AddButton(&playPauseButton, 1, &Pivora::OnPlayPause, false, kPicturePlay,
+              QT_TRANSLATE_NOOP("Pivora", "Play or pause (Space)"));
     AddButton(&rotateAntiClockwiseButton, 2, &Pivora::OnRotateAntiClockwise, false, kPictureRotateAntiClockwise,
-              "Turn anti-clockwise (Left arrow)");
+              QT_TRANSLATE_NOOP("Pivora", "Turn anti-clockwise (Left arrow)"));
     AddButton(&rotateClockwiseButton, 3, &Pivora::OnRotateClockwise, false, kPictureRotateClockwise,
-              "Turn clockwise (Right arrow)");
-    AddButton(&saveButton, 4, &Pivora::OnSave, false, kPictureSave, "Save a turned copy (Ctrl+S)");
+              QT_TRANSLATE_NOOP("Pivora", "Turn clockwise (Right arrow)"));
+    AddButton(&saveButton, 4, &Pivora::OnSave, false, kPictureSave,
+              QT_TRANSLATE_NOOP("Pivora", "Save a turned copy (Ctrl+S)"));
 
     timeline = std::make_unique<TimelineBar>(
         window, layout.timeline,
@@ -237,7 +254,7 @@ void Pivora::AddButton(std::unique_ptr<RoundButton>* field, size_t index, void (
         window, static_cast<float>(rect.x()), static_cast<float>(rect.y()), static_cast<float>(rect.width()),
         static_cast<float>(rect.height()), [this, command] { (this->*command)(); }, ToPixelsY(kButtonPictureEdge),
         enabled, imageId);
-    (*field)->SetToolTip(toolTip);
+    (*field)->SetToolTip(Tr(toolTip).toStdString());
     handlers.push_back(field->get());
     paintables.push_back(field->get());
 }
@@ -373,8 +390,9 @@ LRESULT Pivora::OnWindowMessage(HWND hwnd, const WindowMessage& message)
 LRESULT Pivora::OnClose(HWND hwnd, const WindowMessage& message)
 {
     if (jobList && jobList->HasUnfinishedJobs()) {
-        QMessageBox confirm(QMessageBox::Warning, "Confirm exit",
-                            "You still have rotations being saved.\nAre you sure you want to exit?",
+        QMessageBox confirm(QMessageBox::Warning, QCoreApplication::translate("Pivora", "Confirm exit"),
+                            QCoreApplication::translate("Pivora", "You still have rotations being saved.\n"
+                                                                  "Are you sure you want to exit?"),
                             QMessageBox::Yes | QMessageBox::No, frame.get());
         confirm.setDefaultButton(QMessageBox::No);
         exitQuestion = &confirm;
@@ -444,12 +462,14 @@ void Pivora::ShowKeyboardShortcuts()
         for (const QKeySequence& key : command.keys) {
             keys << key.toString(QKeySequence::NativeText);
         }
-        text += keys.join(" or ") + "\t" + PlainCommandText(command.text) + "\n";
+        text += keys.join(QCoreApplication::translate("Pivora", " or ")) + "\t" + PlainCommandText(command.text) +
+                "\n";
     }
     text += QCoreApplication::translate("Pivora", "Tab or Shift+Tab\tMove between the buttons and the saved copies; "
                                                  "Return presses the one in the ring") + "\n";
-    text += "Drop a movie on the window to open it.";
-    ShowBox(frame.get(), QMessageBox::Information, "Keyboard shortcuts", text);
+    text += QCoreApplication::translate("Pivora", "Drop a movie on the window to open it.");
+    ShowBox(frame.get(), QMessageBox::Information, QCoreApplication::translate("Pivora", "Keyboard shortcuts"),
+            text);
 }
 
 bool Pivora::HasSomethingToTurn() const
@@ -468,7 +488,9 @@ void Pivora::UpdateButtons()
     rotateAntiClockwiseButton->SetEnabled(loaded);
     rotateClockwiseButton->SetEnabled(loaded);
     playPauseButton->SetImage(player->IsPaused() ? kPicturePlay : kPicturePause);
-    playPauseButton->SetToolTip(player->IsPaused() ? "Play (Space)" : "Pause (Space)");
+    playPauseButton->SetToolTip(Tr(player->IsPaused() ? QT_TRANSLATE_NOOP("Pivora", "Play (Space)")
+                                                      : QT_TRANSLATE_NOOP("Pivora", "Pause (Space)"))
+                                    .toStdString());
     InvalidateRect(g_hwndMain, nullptr);
     saveButton->SetEnabled(loaded && HasSomethingToTurn());
     // The keys follow the menu entries; Ctrl+S stays on with nothing to turn, to say so.
@@ -493,7 +515,7 @@ void Pivora::OpenMovie(const std::string& path)
 {
     const std::string problem = MovieProblem(path);
     if (!problem.empty()) {
-        ShowBox(frame.get(), QMessageBox::Critical, kOpenBoxTitle, FromLocalPath(problem));
+        ShowBox(frame.get(), QMessageBox::Critical, Tr(kOpenBoxTitle), FromLocalPath(problem));
         return;
     }
     // A movie that opens here and still cannot be played is reported later through PlayerFailed.
@@ -505,7 +527,8 @@ std::string Pivora::ChooseMovieFile()
 {
     // Owned by the main window even while it is not the active one: a Wayland
     // compositor places a dialog over its parent alone.
-    QFileDialog dialog(frame.get(), kOpenTitle, openFolder.StartFolder(), kOpenFilter);
+    QFileDialog dialog(frame.get(), Tr(kOpenTitle), openFolder.StartFolder(),
+                       Tr(kMoviesType) + kMoviesPatterns + ";;" + Tr(kAllFilesType) + kAllFilesPatterns);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -625,7 +648,8 @@ void Pivora::OnSave()
         return;
     }
     if (!HasSomethingToTurn()) {
-        ShowBox(frame.get(), QMessageBox::Information, "Save", kNothingToTurn);
+        ShowBox(frame.get(), QMessageBox::Information, QCoreApplication::translate("Pivora", "Save"),
+                Tr(kNothingToTurn));
         return;
     }
     std::string outputPath;
@@ -635,19 +659,20 @@ void Pivora::OnSave()
         return;
     }
     if (!IsMp4Extension(extension)) {
-        ShowBox(frame.get(), QMessageBox::Critical, kSaveBoxTitle, kExtensionRefused);
+        ShowBox(frame.get(), QMessageBox::Critical, Tr(kSaveBoxTitle), Tr(kExtensionRefused));
         return;
     }
     // Also another spelling of, or a link to, the movie: a save must never
     // write over the file it reads.
     if (IsSameFile(outputPath, player->GetPath())) {
-        ShowBox(frame.get(), QMessageBox::Critical, kSaveBoxTitle, kSameFileRefused);
+        ShowBox(frame.get(), QMessageBox::Critical, Tr(kSaveBoxTitle), Tr(kSameFileRefused));
         return;
     }
     // A read-only file or a name too long is said now, not as a failed job later.
     if (const std::string refusal = OutputFile::Refusal(outputPath); !refusal.empty()) {
         LogMessage("%s\n", refusal.c_str());
-        ShowBox(frame.get(), QMessageBox::Critical, kSaveBoxTitle, QString::fromStdString(refusal));
+        ShowBox(frame.get(), QMessageBox::Critical, Tr(kSaveBoxTitle),
+                QString::fromStdString(OutputFile::TranslatedRefusal(outputPath)));
         return;
     }
     jobList->AddJob(std::make_unique<TranscodeJob>(player->GetPath(), outputPath, player->GetRotation(), kind));
@@ -674,8 +699,9 @@ HRESULT Pivora::ChooseSaveFileName(const std::string& moviePath, std::string* ou
     }
 
     // The file type chooses how the copy is made; re-encoding comes first, the default.
-    QFileDialog dialog(frame.get(), kSaveTitle, FromLocalPath(suggestion),
-                       QString(kReencodeType) + " (*.mp4);;" + kLosslessType + " (*.mp4)");
+    const QString losslessType = Tr(kLosslessType);
+    QFileDialog dialog(frame.get(), Tr(kSaveTitle), FromLocalPath(suggestion),
+                       Tr(kReencodeType) + " (*.mp4);;" + losslessType + " (*.mp4)");
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -687,7 +713,7 @@ HRESULT Pivora::ChooseSaveFileName(const std::string& moviePath, std::string* ou
     *outputPath = ToLocalPath(dialog.selectedFiles().constFirst());
     *extension = FileExtension(*outputPath);
     // The dialog may give the type's text without the hidden patterns.
-    *kind = dialog.selectedNameFilter().startsWith(kLosslessType) ? TranscodeKind::LosslessTurn
+    *kind = dialog.selectedNameFilter().startsWith(losslessType) ? TranscodeKind::LosslessTurn
                                                                   : TranscodeKind::Reencode;
     return S_OK;
 }
@@ -695,6 +721,7 @@ HRESULT Pivora::ChooseSaveFileName(const std::string& moviePath, std::string* ou
 void Pivora::OnPlayerFailed()
 {
     UpdateButtons();
-    ShowBox(frame.get(), QMessageBox::Critical, kOpenBoxTitle,
-            QString("%1 cannot be played: its pictures could not be decoded").arg(FromLocalPath(player->GetPath())));
+    ShowBox(frame.get(), QMessageBox::Critical, Tr(kOpenBoxTitle),
+            QCoreApplication::translate("Pivora", "%1 cannot be played: its pictures could not be decoded")
+                .arg(FromLocalPath(player->GetPath())));
 }

@@ -13,6 +13,7 @@
 #include "util/Utils.h"
 
 #include <QTimer>
+#include <QtGlobal>
 
 #include <cstdint>
 #include <memory>
@@ -34,8 +35,8 @@ class TimelineBar;
 class TranscodeJobList;
 class VideoPlayer;
 
-// The message for a save with nothing to turn.
-constexpr char kNothingToTurn[] = "Nothing to turn: turn the movie first.";
+// The message for a save with nothing to turn (translated where shown).
+constexpr char kNothingToTurn[] = QT_TRANSLATE_NOOP("Pivora", "Nothing to turn: turn the movie first.");
 
 class Pivora final : public WindowMessageHandler {
 public:

@@ -8,6 +8,7 @@
 #include "app/Pivora.h"
 #include "app/PlatformChecks.h"
 #include "app/TerminationSignals.h"
+#include "app/UserLanguage.h"
 #include "platform/media/EncoderRegistry.h"
 #include "platform/window/WindowApi.h"
 #include "playback/SoundOutputContext.h"
@@ -47,6 +48,8 @@ int RunBatch(int argc, char** argv, const CommandLine& commandLine)
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName("pivora");
     QCoreApplication::setApplicationVersion(PIVORA_VERSION);
+    const UserLanguage language;
+    language.Log();
     std::shared_ptr<H264ClassFactory> h264Factory = RegisterH264EncoderFactory();
     int exitCode = 0;
     {
@@ -68,6 +71,9 @@ int main(int argc, char** argv)
     // Answered before anything starts, so that they need no display.
     const CommandLine commandLine = CommandLine::Parse(argc, argv);
     if (commandLine.GetAction() != CommandLine::Action::Run && commandLine.GetAction() != CommandLine::Action::Batch) {
+        // A core application only to carry the user's language.
+        QCoreApplication application(argc, argv);
+        const UserLanguage language;
         return commandLine.Answer(PIVORA_VERSION, stdout, stderr);
     }
 
@@ -90,6 +96,8 @@ int main(int argc, char** argv)
     QGuiApplication::setDesktopFileName(PIVORA_APP_ID);
     // The program ends when its main window is destroyed, not when a window closes.
     QApplication::setQuitOnLastWindowClosed(false);
+    const UserLanguage language;
+    language.Log();
 
     const std::string tooOld = PlatformTooOldMessage();
     if (!tooOld.empty()) {
@@ -98,7 +106,10 @@ int main(int argc, char** argv)
     }
     const std::string missing = FindMissingComponent(StartupComponentProbe());
     if (!missing.empty()) {
-        ShowErrorBox("Required DLL '%s' not found! Can't start up!", missing.c_str());
+        ShowErrorBox("%s", QCoreApplication::translate("Pivora", "Required DLL '%1' not found! Can't start up!")
+                               .arg(QString::fromStdString(missing))
+                               .toUtf8()
+                               .constData());
         return 0;
     }
 

@@ -1,5 +1,6 @@
 #include "app/PlatformChecks.h"
 
+#include <QCoreApplication>
 #include <QVersionNumber>
 #include <QtGlobal>
 
@@ -26,11 +27,11 @@ std::string PlatformTooOldMessage()
     if (!IsRuntimeMajorAtLeast(avformat_version(), LIBAVFORMAT_VERSION_MAJOR) ||
         !IsRuntimeMajorAtLeast(avcodec_version(), LIBAVCODEC_VERSION_MAJOR) ||
         !IsRuntimeMajorAtLeast(avutil_version(), LIBAVUTIL_VERSION_MAJOR)) {
-        return "Pivora only runs on FFmpeg 5.1 or higher. Sorry!";
+        return QCoreApplication::translate("Pivora", "Pivora only runs on FFmpeg 5.1 or higher. Sorry!").toStdString();
     }
     if (QVersionNumber::fromString(QString::fromLatin1(qVersion())) <
         QVersionNumber(kMinimumQtMajor, kMinimumQtMinor)) {
-        return "Pivora only runs on Qt 6.2 or higher. Sorry!";
+        return QCoreApplication::translate("Pivora", "Pivora only runs on Qt 6.2 or higher. Sorry!").toStdString();
     }
     return {};
 }

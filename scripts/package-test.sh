@@ -38,6 +38,16 @@ for file in "${files[@]}"; do
 done
 answer=$(/usr/bin/pivora --version)
 [ "$answer" = "pivora $version" ] || fail "/usr/bin/pivora --version answered '$answer'"
+# The translations are installed where the installed program finds them.
+for ts in "$root"/translations/pivora_*.ts; do
+  qm=/usr/share/pivora/translations/$(basename "$ts" .ts).qm
+  [ -f "$qm" ] || fail "$qm is not in the package"
+done
+help=$(env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=de_DE.UTF-8 /usr/bin/pivora --help)
+case "$help" in
+  Aufruf:*) ;;
+  *) fail "/usr/bin/pivora --help is not in German under LANG=de_DE.UTF-8: ${help%%$'\n'*}" ;;
+esac
 
 apt-get remove -y -q -o DPkg::Lock::Timeout=600 pivora
 for file in "${files[@]}"; do

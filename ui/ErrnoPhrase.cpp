@@ -1,5 +1,7 @@
 #include "ui/ErrnoPhrase.h"
 
+#include <QCoreApplication>
+
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -7,9 +9,9 @@
 std::string ErrnoPhrase(int error)
 {
     switch (error) {
-    case ENOENT: return "no such file";
+    case ENOENT: return QCoreApplication::translate("Pivora", "no such file").toStdString();
     case EACCES:
-    case EPERM: return "permission denied";
+    case EPERM: return QCoreApplication::translate("Pivora", "permission denied").toStdString();
     default: break;
     }
     char buffer[256];

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFontMetricsF>
@@ -52,6 +53,12 @@ std::string FolderOf(const std::string& path)
         return ".";
     }
     return separator == 0 ? "/" : path.substr(0, separator);
+}
+
+// A text in the user's language.
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("Pivora", text);
 }
 
 void OpenFolderOnDesktop(const std::string& folder)
@@ -209,7 +216,7 @@ std::string JobListPane::ToolTipAt(float pointX, float pointY) const
     if (!reason.empty()) {
         text += "\n" + reason;
     } else if (job->progress == 1000) {
-        text += "\nDouble-click to open its folder";
+        text += "\n" + QCoreApplication::translate("Pivora", "Double-click to open its folder").toStdString();
     }
     return text;
 }
@@ -226,10 +233,10 @@ void JobListPane::Paint(QPainter& renderTarget)
         renderTarget.setFont(heading);
         renderTarget.setPen(kText);
         const QFontMetricsF metrics(heading, renderTarget.device());
-        renderTarget.drawText(QPointF(textRect.left(), textRect.top() + metrics.ascent()), kEmptyHeading);
+        renderTarget.drawText(QPointF(textRect.left(), textRect.top() + metrics.ascent()), Tr(kEmptyHeading));
         renderTarget.setFont(GetTextFormat());
         renderTarget.drawText(textRect.adjusted(0, metrics.lineSpacing() * 1.5, 0, 0),
-                              Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, kEmptyText);
+                              Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, Tr(kEmptyText));
         renderTarget.restore();
         return;
     }
@@ -305,26 +312,34 @@ std::string JobFileLine(const std::string& path)
     if (separator == std::string::npos) {
         return path;
     }
-    return "File: " + path.substr(separator + 1);
+    return QCoreApplication::translate("Pivora", "File: %1")
+        .arg(QString::fromStdString(path.substr(separator + 1)))
+        .toStdString();
 }
 
 std::string JobStatusLine(const TranscodeJob& job)
 {
     if (job.failed) {
-        return "Status: Failed";
+        return QCoreApplication::translate("Pivora", "Status: Failed").toStdString();
     }
     if (job.progress == 0) {
-        return "Status: Pending";
+        return QCoreApplication::translate("Pivora", "Status: Pending").toStdString();
     }
     if (job.progress == 1000) {
-        return job.withoutSound ? "Status: Complete (without sound)" : "Status: Complete";
+        return Tr(job.withoutSound ? QT_TRANSLATE_NOOP("Pivora", "Status: Complete (without sound)")
+                                   : QT_TRANSLATE_NOOP("Pivora", "Status: Complete"))
+            .toStdString();
     }
-    return "Status: " + FormatProgress(job.progress);
+    return QCoreApplication::translate("Pivora", "Status: %1")
+        .arg(QString::fromStdString(FormatProgress(job.progress)))
+        .toStdString();
 }
 
 std::string JobButtonText(const TranscodeJob& job)
 {
-    return IsRunning(job) ? "Stop this save" : "Remove from the list";
+    return Tr(IsRunning(job) ? QT_TRANSLATE_NOOP("Pivora", "Stop this save")
+                             : QT_TRANSLATE_NOOP("Pivora", "Remove from the list"))
+        .toStdString();
 }
 
 std::string JobFailureText(const TranscodeJob& job)
@@ -335,24 +350,30 @@ std::string JobFailureText(const TranscodeJob& job)
     const std::string folder = FolderOf(job.outputPath);
     const int error = ErrnoFromHResult(job.failure);
     if (error == ENOSPC || error == EDQUOT) {
-        return "The disk is full";
+        return QCoreApplication::translate("Pivora", "The disk is full").toStdString();
     }
     if (error != 0) {
         // The worker's code does not say which file it was about; a movie that
         // can still be read points at the copy.
         if (::access(job.inputPath.c_str(), R_OK) != 0) {
-            return "The movie could not be read: " + ErrnoPhrase(errno);
+            const std::string why = ErrnoPhrase(errno);
+            return QCoreApplication::translate("Pivora", "The movie could not be read: %1")
+                .arg(QString::fromStdString(why))
+                .toStdString();
         }
-        return "Cannot write to " + folder + ": " + ErrnoPhrase(error);
+        return QCoreApplication::translate("Pivora", "Cannot write to %1: %2")
+            .arg(QString::fromStdString(folder), QString::fromStdString(ErrnoPhrase(error)))
+            .toStdString();
     }
     const int averror = AVErrorFromHResult(job.failure);
     if (job.failure != E_FAIL && averror != AVERROR_UNKNOWN) {
-        return "The movie could not be read: " + AVErrorText(averror);
+        return QCoreApplication::translate("Pivora", "The movie could not be read: %1")
+            .arg(QString::fromStdString(AVErrorText(averror)))
+            .toStdString();
     }
-    char code[64];
-    std::snprintf(code, sizeof code, "The copy could not be made (error 0x%08x)",
-                  static_cast<unsigned>(job.failure));
-    return code;
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08x", static_cast<unsigned>(job.failure));
+    return QCoreApplication::translate("Pivora", "The copy could not be made (error %1)").arg(code).toStdString();
 }
 
 std::string FormatProgress(uint32_t progress)

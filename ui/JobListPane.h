@@ -10,6 +10,8 @@
 #include "ui/EventHandler.h"
 #include "ui/Paintable.h"
 
+#include <QtGlobal>
+
 #include <QRectF>
 
 #include <chrono>
@@ -28,8 +30,9 @@ public:
     // Rows at the smallest height.
     static constexpr uint32_t kRowCount = 7;
     // The pane's text while it has no job.
-    static constexpr char kEmptyHeading[] = "Saved copies";
-    static constexpr char kEmptyText[] = "Turn a movie, then save it (Ctrl+S):\nits copy is made here.";
+    static constexpr char kEmptyHeading[] = QT_TRANSLATE_NOOP("Pivora", "Saved copies");
+    static constexpr char kEmptyText[] =
+        QT_TRANSLATE_NOOP("Pivora", "Turn a movie, then save it (Ctrl+S):\nits copy is made here.");
 
     // Geometry in pixels; `jobList` is not owned and outlives the pane.
     JobListPane(HWND parentWindow, float x, float y, float width, float height, TranscodeJobList* jobList);

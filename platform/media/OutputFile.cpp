@@ -8,6 +8,9 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
+#include <QCoreApplication>
+#include <QString>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -134,29 +137,40 @@ bool ReadOnly(const std::string& path)
     return ::access(path.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS || errno == EPERM);
 }
 
-// Why a save to `outputPath` cannot go ahead, with its code; S_OK and no text when it can.
-HRESULT CheckOutput(const std::string& outputPath, std::string* refusal)
+// Why a save to `outputPath` cannot go ahead, with its code; S_OK and no text
+// when it can. In English for the log, or `translated` for the user.
+HRESULT CheckOutput(const std::string& outputPath, std::string* refusal, bool translated = false)
 {
     refusal->clear();
+    const auto text = [translated](const char* source) {
+        return translated ? QCoreApplication::translate("Pivora", source) : QString::fromUtf8(source);
+    };
     const std::string name = NameOf(outputPath);
     const std::string target = FollowLink(outputPath);
     const std::string folder = FolderOf(target);
     const size_t limit = NameLimit(folder);
     if (name.size() > limit || NameOf(target).size() > limit || target.size() >= PATH_MAX) {
-        *refusal = "The file name is too long (" + std::to_string(std::max(name.size(), NameOf(target).size())) +
-                   " bytes; at most " + std::to_string(limit) + "): choose a shorter name";
+        *refusal = text(QT_TRANSLATE_NOOP("Pivora",
+                                          "The file name is too long (%1 bytes; at most %2): choose a shorter name"))
+                       .arg(std::max(name.size(), NameOf(target).size()))
+                       .arg(limit)
+                       .toStdString();
         return HResultFromErrno(ENAMETOOLONG);
     }
     struct stat status {};
     if (::stat(target.c_str(), &status) == 0) {
         if (S_ISREG(status.st_mode) && ReadOnly(target)) {
-            *refusal = name + " is read-only: choose another name";
+            *refusal = text(QT_TRANSLATE_NOOP("Pivora", "%1 is read-only: choose another name"))
+                           .arg(QString::fromStdString(name))
+                           .toStdString();
             return E_ACCESSDENIED;
         }
         return S_OK;
     }
     if (::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && ReadOnly(folder)) {
-        *refusal = "The folder of " + name + " is read-only: choose another folder";
+        *refusal = text(QT_TRANSLATE_NOOP("Pivora", "The folder of %1 is read-only: choose another folder"))
+                       .arg(QString::fromStdString(name))
+                       .toStdString();
         return E_ACCESSDENIED;
     }
     return S_OK;
@@ -167,6 +181,13 @@ std::string OutputFile::Refusal(const std::string& outputPath)
 {
     std::string refusal;
     CheckOutput(outputPath, &refusal);
+    return refusal;
+}
+
+std::string OutputFile::TranslatedRefusal(const std::string& outputPath)
+{
+    std::string refusal;
+    CheckOutput(outputPath, &refusal, true);
     return refusal;
 }
 

@@ -41,6 +41,8 @@ public:
     // sentence for the user ("movie.mp4 is read-only: choose another name");
     // empty when it may go ahead. Special files are left to Create.
     static std::string Refusal(const std::string& outputPath);
+    // The same in the user's language, for the window (the log keeps English).
+    static std::string TranslatedRefusal(const std::string& outputPath);
 
     // Removes the file unless Commit succeeded.
     ~OutputFile();
