@@ -1,18 +1,20 @@
 #include "app/CommandLine.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <system_error>
 
 namespace {
 
-constexpr char kUsage[] = "Usage: pivora [--help | --version] [MOVIE]\n"
+constexpr char kUsage[] = "Usage: pivora [--help | --version] [MOVIE...]\n"
                           "       pivora --turn DEGREES [--lossless] [--output-dir DIR] MOVIE...\n";
 constexpr char kHelp[] =
     "Turn movies by quarter turns and save rotated MP4 copies.\n"
     "\n"
-    "Without --turn the window opens; MOVIE is opened at start, as if it had\n"
-    "been dropped on the window.\n"
+    "Without --turn the window opens with the movies as if they had been dropped\n"
+    "on it: the first is on show, the others wait in order (Page Down opens the\n"
+    "next, Page Up the previous one).\n"
     "\n"
     "With --turn no window opens (no display is needed): every MOVIE is saved\n"
     "turned, one after another, with progress on standard error. Nothing is\n"
@@ -113,9 +115,6 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& arguments)
         }
     }
     if (help || version) {
-        if (!turn && paths.size() > 1) {
-            return refuse("only one movie can be opened, " + std::to_string(paths.size()) + " were given");
-        }
         result.action = help ? Action::Help : Action::Version;
         return result;
     }
@@ -147,18 +146,15 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& arguments)
     if (result.lossless || outputFolder) {
         return refuse(std::string(result.lossless ? "--lossless" : "--output-dir") + " needs --turn");
     }
-    if (paths.size() > 1) {
-        return refuse("only one movie can be opened, " + std::to_string(paths.size()) + " were given");
+    if (std::find(paths.begin(), paths.end(), std::string()) != paths.end()) {
+        return refuse("a movie's path is empty");
     }
-    if (!paths.empty()) {
-        if (paths.front().empty()) {
-            return refuse("the movie's path is empty");
-        }
+    for (const std::string& path : paths) {
         std::error_code error;
-        const std::filesystem::path absolute = std::filesystem::absolute(paths.front(), error);
+        const std::filesystem::path absolute = std::filesystem::absolute(path, error);
         // Not normalised: "link/.." need not be the folder the link is in. Without a
         // working folder a relative path stays as given; opening it then fails and says so.
-        result.moviePath = error ? paths.front() : absolute.string();
+        result.moviePaths.push_back(error ? path : absolute.string());
     }
     return result;
 }

@@ -5,12 +5,17 @@
 #include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
+#include <QtGlobal>
 
 const std::vector<MenuCommand>& MainMenuCommands()
 {
     static const std::vector<MenuCommand> commands = {
         {"&File", "&Open…", ID_OPEN, {QKeySequence(Qt::CTRL | Qt::Key_O)}},
         {"&File", "&Save…", ID_SAVE, {QKeySequence(Qt::CTRL | Qt::Key_S)}},
+        {"&File", QT_TRANSLATE_NOOP("Pivora", "&Quick save"), ID_QUICK_SAVE,
+         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}},
+        {"&File", QT_TRANSLATE_NOOP("Pivora", "Save &all remaining with this turn"), ID_SAVE_ALL_REMAINING,
+         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)}},
         {"&File", nullptr, 0, {}},
         {"&File", "E&xit", IDM_EXIT, {}},
         {"&Movie", "&Play/Pause", ID_PLAY_PAUSE, {QKeySequence(Qt::Key_Space)}},
@@ -18,6 +23,9 @@ const std::vector<MenuCommand>& MainMenuCommands()
         {"&Movie", "Turn &anti-clockwise", ID_ROTATE_ANTICLOCKWISE, {QKeySequence(Qt::Key_Left)}},
         {"&Movie", nullptr, 0, {}},
         {"&Movie", "&Full screen", ID_FULL_SCREEN, {QKeySequence(Qt::Key_F11)}},
+        {QT_TRANSLATE_NOOP("Pivora", "&Go"), QT_TRANSLATE_NOOP("Pivora", "&Next movie"), ID_NEXT_MOVIE,
+         {QKeySequence(Qt::Key_PageDown)}},
+        {"&Go", QT_TRANSLATE_NOOP("Pivora", "&Previous movie"), ID_PREVIOUS_MOVIE, {QKeySequence(Qt::Key_PageUp)}},
         {"&Help", "&Keyboard shortcuts", IDM_SHORTCUTS, {QKeySequence(Qt::Key_F1)}},
         {"&Help", "&About Pivora", IDM_ABOUT,
          {QKeySequence(Qt::ALT | Qt::Key_Slash), QKeySequence(Qt::ALT | Qt::Key_Question)}},

@@ -25,6 +25,10 @@ constexpr uint16_t ID_ROTATE_ANTICLOCKWISE = 32775;
 constexpr uint16_t ID_SAVE = 32776;
 constexpr uint16_t ID_PLAY_PAUSE = 32778;
 constexpr uint16_t ID_FULL_SCREEN = 32779;
+constexpr uint16_t ID_QUICK_SAVE = 32780;
+constexpr uint16_t ID_SAVE_ALL_REMAINING = 32781;
+constexpr uint16_t ID_NEXT_MOVIE = 32782;
+constexpr uint16_t ID_PREVIOUS_MOVIE = 32783;
 
 // One entry of the menu bar. Entries with the same menu title make one menu;
 // menus stand in the order their titles first appear, entries in table order.
@@ -35,7 +39,7 @@ struct MenuCommand {
     QList<QKeySequence> keys; // every key that runs it; the first is shown in the menu
 };
 
-// The program's menus: File, Movie, Help. A new command is one more row here.
+// The program's menus: File, Movie, Go, Help. A new command is one more row here.
 const std::vector<MenuCommand>& MainMenuCommands();
 
 class MainFrame : public QMainWindow {

@@ -5,6 +5,7 @@
 #include "app/MainFrame.h"
 #include "app/MovieProblem.h"
 #include "app/OutputPathRules.h"
+#include "app/UprightMovie.h"
 #include "platform/media/AVUtils.h"
 #include "platform/media/FileIdentity.h"
 #include "platform/media/OutputFile.h"
@@ -28,6 +29,8 @@
 #include <QPainter>
 #include <QScreen>
 #include <QToolTip>
+
+#include <filesystem>
 
 
 namespace {
@@ -66,6 +69,11 @@ const char kStartHint[] = "Open a movie or drop it here\n\n"
                           "Ctrl+O  open    Space  play or pause\n"
                           "\u2190 \u2192  turn    Ctrl+S  save a turned copy\n"
                           "F11  full screen";
+// The keys for going through several movies opened at once.
+const char kBatchHint[] = QT_TRANSLATE_NOOP("Pivora", "Several movies at once:\n"
+                                                      "Page Down, Page Up  next, previous\n"
+                                                      "Ctrl+Shift+S  quick save\n"
+                                                      "Ctrl+Shift+A  save all remaining with this turn");
 const QColor kStartHintText(220, 220, 220);
 
 std::string ToLocalPath(const QString& path)
@@ -143,7 +151,7 @@ HRESULT Pivora::Create()
                                            layout.preview.height());
     GUARD_HR(player->GetPainter().Create());
     // Over the preview, which is black while no movie is on show.
-    startHint = new QLabel(kStartHint, window);
+    startHint = new QLabel(QString(kStartHint) + "\n\n" + QCoreApplication::translate("Pivora", kBatchHint), window);
     startHint->setAlignment(Qt::AlignCenter);
     startHint->setWordWrap(true);
     startHint->setAutoFillBackground(true);
@@ -170,6 +178,11 @@ HRESULT Pivora::Create()
     AddButton(&saveButton, 4, &Pivora::OnSave, false, kPictureSave, "Save a turned copy (Ctrl+S)");
 
     jobList = std::make_unique<TranscodeJobList>(window);
+    // A quick save's name is taken afresh when it starts: a save queued before it may have taken it.
+    jobList->SetOutputNamer([](TranscodeJob* job) {
+        return QuickSaveOutputPath(job->inputPath, std::filesystem::path(job->outputPath).parent_path().string(),
+                                   &job->outputPath);
+    });
     handlers.push_back(jobList.get());
     jobNotices = std::make_unique<JobNotices>(jobList.get(), [] { return QApplication::activeWindow() != nullptr; });
 
@@ -308,6 +321,10 @@ LRESULT Pivora::OnWindowMessage(HWND hwnd, const WindowMessage& message)
         case ID_ROTATE_ANTICLOCKWISE:
         case ID_SAVE:
         case ID_PLAY_PAUSE:
+        case ID_QUICK_SAVE:
+        case ID_SAVE_ALL_REMAINING:
+        case ID_NEXT_MOVIE:
+        case ID_PREVIOUS_MOVIE:
             OnCommand(LoWord(message.wParam));
             return 0;
         default:
@@ -360,6 +377,18 @@ void Pivora::OnCommand(uint16_t commandId)
     case ID_PLAY_PAUSE:
         OnPlayPause();
         break;
+    case ID_QUICK_SAVE:
+        OnQuickSave();
+        break;
+    case ID_SAVE_ALL_REMAINING:
+        OnSaveAllRemaining();
+        break;
+    case ID_NEXT_MOVIE:
+        OnNextMovie();
+        break;
+    case ID_PREVIOUS_MOVIE:
+        OnPreviousMovie();
+        break;
     default:
         break;
     }
@@ -395,7 +424,9 @@ void Pivora::ShowKeyboardShortcuts()
         }
         text += keys.join(" or ") + "\t" + PlainCommandText(command.text) + "\n";
     }
-    text += "Drop a movie on the window to open it.";
+    text += "Drop a movie on the window to open it.\n";
+    text += QCoreApplication::translate("Pivora", "Open or drop several movies at once: the first is shown, "
+                                                  "the others wait in order.");
     ShowBox(frame.get(), QMessageBox::Information, "Keyboard shortcuts", text);
 }
 
@@ -419,57 +450,119 @@ void Pivora::UpdateButtons()
     InvalidateRect(g_hwndMain, nullptr);
     saveButton->SetEnabled(loaded && HasSomethingToTurn());
     // The keys follow the menu entries; Ctrl+S stays on with nothing to turn, to say so.
-    for (const uint16_t command : {ID_PLAY_PAUSE, ID_ROTATE_CLOCKWISE, ID_ROTATE_ANTICLOCKWISE, ID_SAVE}) {
+    for (const uint16_t command :
+         {ID_PLAY_PAUSE, ID_ROTATE_CLOCKWISE, ID_ROTATE_ANTICLOCKWISE, ID_SAVE, ID_QUICK_SAVE, ID_SAVE_ALL_REMAINING}) {
         frame->SetCommandEnabled(command, loaded);
     }
+    // Also past a movie that could not be played.
+    frame->SetCommandEnabled(ID_NEXT_MOVIE, movies.HasNext());
+    frame->SetCommandEnabled(ID_PREVIOUS_MOVIE, movies.HasPrevious());
     startHint->setVisible(!loaded && player->GetPainter().GetCurrentFrame() == nullptr);
 }
 
 void Pivora::OnOpen()
 {
-    const std::string path = ChooseMovieFile();
-    if (path.empty()) {
-        return;
-    }
-    OpenMovie(path);
+    OpenMovies(ChooseMovieFiles());
 }
 
 void Pivora::OpenMovie(const std::string& path)
 {
-    const std::string problem = MovieProblem(path);
-    if (!problem.empty()) {
-        ShowBox(frame.get(), QMessageBox::Critical, kOpenBoxTitle, FromLocalPath(problem));
+    OpenMovies({path});
+}
+
+void Pivora::OpenMovies(const std::vector<std::string>& paths)
+{
+    if (paths.empty()) {
         return;
     }
-    // A movie that opens here and still cannot be played is reported later through PlayerFailed.
-    player->Open(path);
+    MovieQueue before = movies;
+    movies.Replace(paths);
+    if (!OpenQueuedMovie(0, 1)) {
+        movies = std::move(before);
+    }
+    UpdateTitle();
     UpdateButtons();
 }
 
-std::string Pivora::ChooseMovieFile()
+bool Pivora::OpenQueuedMovie(size_t index, int step)
+{
+    while (index < movies.Count()) {
+        const std::string path = movies.At(index);
+        const std::string problem = MovieProblem(path);
+        if (problem.empty()) {
+            movies.MoveTo(index);
+            // A movie that opens here and still cannot be played is reported later through PlayerFailed.
+            player->Open(path);
+            UpdateTitle();
+            UpdateButtons();
+            return true;
+        }
+        ShowBox(frame.get(), QMessageBox::Critical, kOpenBoxTitle, FromLocalPath(problem));
+        // Left out, so that going back and forth does not meet it again.
+        movies.Remove(index);
+        if (step < 0) {
+            if (index == 0) {
+                break;
+            }
+            --index;
+        }
+    }
+    UpdateTitle();
+    UpdateButtons();
+    return false;
+}
+
+void Pivora::OnNextMovie()
+{
+    if (movies.HasNext()) {
+        OpenQueuedMovie(movies.CurrentIndex() + 1, 1);
+    }
+}
+
+void Pivora::OnPreviousMovie()
+{
+    if (movies.HasPrevious()) {
+        OpenQueuedMovie(movies.CurrentIndex() - 1, -1);
+    }
+}
+
+void Pivora::UpdateTitle()
+{
+    frame->setWindowTitle(movies.WindowTitle());
+}
+
+std::vector<std::string> Pivora::ChooseMovieFiles()
 {
     // Owned by the main window even while it is not the active one: a Wayland
     // compositor places a dialog over its parent alone.
     QFileDialog dialog(frame.get(), kOpenTitle, openFolder.StartFolder(), kOpenFilter);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return {};
     }
-    const std::string path = ToLocalPath(dialog.selectedFiles().constFirst());
-    openFolder.Remember(path);
-    return path;
+    std::vector<std::string> paths;
+    for (const QString& selected : dialog.selectedFiles()) {
+        paths.push_back(ToLocalPath(selected));
+    }
+    openFolder.Remember(paths.front());
+    return paths;
 }
 
 void Pivora::OnDropFiles(const DroppedFiles& files)
 {
-    // Only the first file of a drop is opened.
-    if (files.empty() || files.front().empty()) {
+    std::vector<std::string> paths;
+    for (const std::string& file : files) {
+        if (!file.empty()) {
+            paths.push_back(file);
+        }
+    }
+    if (paths.empty()) {
         return;
     }
-    openFolder.Remember(files.front());
-    OpenMovie(files.front());
+    openFolder.Remember(paths.front());
+    OpenMovies(paths);
 }
 
 void Pivora::OnPlayPause()
@@ -523,21 +616,108 @@ void Pivora::OnSave()
         ShowBox(frame.get(), QMessageBox::Critical, kSaveBoxTitle, kExtensionRefused);
         return;
     }
+    const std::string refusal = QueueSave(player->GetPath(), outputPath, player->GetRotation(), kind, false);
+    if (!refusal.empty()) {
+        ShowBox(frame.get(), QMessageBox::Critical, kSaveBoxTitle, FromLocalPath(refusal));
+        return;
+    }
+    // The quick saves of this run follow what was chosen here.
+    lastSaveKind = kind;
+    lastSaveFolder = std::filesystem::path(outputPath).parent_path().string();
+    AfterSaveQueued();
+}
+
+void Pivora::OnQuickSave()
+{
+    if (!player || !player->IsLoaded()) {
+        return;
+    }
+    if (!HasSomethingToTurn()) {
+        ShowBox(frame.get(), QMessageBox::Information, "Save", kNothingToTurn);
+        return;
+    }
+    const std::string refusal = QuickSave(player->GetPath(), player->GetRotation());
+    if (!refusal.empty()) {
+        ShowBox(frame.get(), QMessageBox::Critical, kSaveBoxTitle, FromLocalPath(refusal));
+        return;
+    }
+    AfterSaveQueued();
+}
+
+void Pivora::OnSaveAllRemaining()
+{
+    if (!player || !player->IsLoaded()) {
+        return;
+    }
+    const int rotation = player->GetRotation();
+    std::vector<std::string> batch {player->GetPath()};
+    const std::vector<std::string> waiting = movies.Waiting();
+    batch.insert(batch.end(), waiting.begin(), waiting.end());
+
+    size_t queued = 0;
+    QStringList refusals;
+    for (size_t i = 0; i < batch.size(); ++i) {
+        const std::string& movie = batch[i];
+        // The movie on show is known; the others are looked at only when it matters.
+        const bool upright = rotation == 0 && (i == 0 ? !HasSomethingToTurn() : IsAlreadyUpright(movie));
+        if (upright) {
+            LogMessage("Skipped %s: already upright, nothing to turn\n", movie.c_str());
+            continue;
+        }
+        const std::string refusal = QuickSave(movie, rotation);
+        if (refusal.empty()) {
+            ++queued;
+        } else {
+            refusals << FromLocalPath(refusal);
+        }
+    }
+    movies.KeepOnlyCurrent();
+    UpdateTitle();
+    player->Pause();
+    UpdateButtons();
+    if (!refusals.isEmpty()) {
+        ShowBox(frame.get(), QMessageBox::Critical, kSaveBoxTitle, refusals.join("\n"));
+    } else if (queued == 0) {
+        ShowBox(frame.get(), QMessageBox::Information, "Save", kNothingToTurn);
+    }
+}
+
+std::string Pivora::QuickSave(const std::string& moviePath, int rotation)
+{
+    std::string outputPath;
+    if (const HRESULT named = QuickSaveOutputPath(moviePath, lastSaveFolder, &outputPath); FAILED(named)) {
+        LOG_HR_FAILED(named);
+        return "No free name for the copy of " + moviePath;
+    }
+    return QueueSave(moviePath, outputPath, rotation, lastSaveKind, true);
+}
+
+std::string Pivora::QueueSave(const std::string& moviePath, const std::string& outputPath, int rotation,
+                              TranscodeKind kind, bool freeNameAtStart)
+{
     // Also another spelling of, or a link to, the movie: a save must never
     // write over the file it reads.
-    if (IsSameFile(outputPath, player->GetPath())) {
-        ShowBox(frame.get(), QMessageBox::Critical, kSaveBoxTitle, kSameFileRefused);
-        return;
+    if (IsSameFile(outputPath, moviePath)) {
+        return kSameFileRefused;
     }
     // A read-only file or a name too long is said now, not as a failed job later.
-    if (const std::string refusal = OutputFile::Refusal(outputPath); !refusal.empty()) {
+    if (std::string refusal = OutputFile::Refusal(outputPath); !refusal.empty()) {
         LogMessage("%s\n", refusal.c_str());
-        ShowBox(frame.get(), QMessageBox::Critical, kSaveBoxTitle, QString::fromStdString(refusal));
-        return;
+        return refusal;
     }
-    jobList->AddJob(std::make_unique<TranscodeJob>(player->GetPath(), outputPath, player->GetRotation(), kind));
-    // The movie stays, paused where it was and with its turn, to be saved again another way.
-    player->Pause();
+    auto job = std::make_unique<TranscodeJob>(moviePath, outputPath, rotation, kind);
+    job->freeNameAtStart = freeNameAtStart;
+    jobList->AddJob(std::move(job));
+    return {};
+}
+
+void Pivora::AfterSaveQueued()
+{
+    // In a batch the next movie plays at once; otherwise the movie stays,
+    // paused where it was and with its turn, to be saved again another way.
+    if (!movies.HasNext() || !OpenQueuedMovie(movies.CurrentIndex() + 1, 1)) {
+        player->Pause();
+    }
 }
 
 HRESULT Pivora::ChooseSaveFileName(const std::string& moviePath, std::string* outputPath, std::string* extension,
