@@ -197,7 +197,7 @@ TEST(Startup, TerminationSignalDuringASaveEndsInOrderAndLeavesTheFolderAsItWas)
     // Turned, saved through the dialog, and SIGTERM a second into the save; the
     // time from the signal until the process is gone is printed.
     const std::string input =
-        desktopdriver::FindWindowCommand("--name '^Pivora$'") + " && pid=$(xdotool getwindowpid \"$w\") && " +
+        desktopdriver::FindWindowCommand("--name '^long.mp4 — Pivora$'") + " && pid=$(xdotool getwindowpid \"$w\") && " +
         WaitForLogCommand("VideoPlayer::OnLoaded") + " && " + desktopdriver::FocusCommand("Pivora") +
         " && xdotool key Right ctrl+s && " + desktopdriver::FocusCommand("Save rotated movie as") +
         " && sleep 0.3 && xdotool key ctrl+a && xdotool type --delay 2 " + ShellQuote(dir.File("long.rotated.mp4")) +
