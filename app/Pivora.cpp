@@ -597,13 +597,21 @@ void Pivora::OnRotateAntiClockwise()
     UpdateButtons();
 }
 
-void Pivora::OnSave()
+bool Pivora::ReadyToSave()
 {
     if (!player || !player->IsLoaded()) {
-        return;
+        return false;
     }
     if (!HasSomethingToTurn()) {
         ShowBox(frame.get(), QMessageBox::Information, "Save", kNothingToTurn);
+        return false;
+    }
+    return true;
+}
+
+void Pivora::OnSave()
+{
+    if (!ReadyToSave()) {
         return;
     }
     std::string outputPath;
@@ -629,11 +637,7 @@ void Pivora::OnSave()
 
 void Pivora::OnQuickSave()
 {
-    if (!player || !player->IsLoaded()) {
-        return;
-    }
-    if (!HasSomethingToTurn()) {
-        ShowBox(frame.get(), QMessageBox::Information, "Save", kNothingToTurn);
+    if (!ReadyToSave()) {
         return;
     }
     const std::string refusal = QuickSave(player->GetPath(), player->GetRotation());

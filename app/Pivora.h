@@ -124,6 +124,8 @@ private:
                           TranscodeKind kind, bool freeNameAtStart);
     // Queues `moviePath` turned by `rotation` under its quick-save name: empty, or why not.
     std::string QuickSave(const std::string& moviePath, int rotation);
+    // A movie is on show and a save would change it; says so when it would not.
+    bool ReadyToSave();
     // After a save was queued: the next movie of the batch plays, or the
     // preview pauses with the movie and its turn.
     void AfterSaveQueued();
