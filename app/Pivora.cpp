@@ -691,7 +691,9 @@ std::string Pivora::QuickSave(const std::string& moviePath, int rotation)
     std::string outputPath;
     if (const HRESULT named = QuickSaveOutputPath(moviePath, lastSaveFolder, &outputPath); FAILED(named)) {
         LOG_HR_FAILED(named);
-        return "No free name for the copy of " + moviePath;
+        return QCoreApplication::translate("Pivora", "No free name for the copy of %1")
+            .arg(FromLocalPath(moviePath))
+            .toStdString();
     }
     return QueueSave(moviePath, outputPath, rotation, lastSaveKind, true);
 }
