@@ -127,7 +127,8 @@ HRESULT TranscodeJobList::StartNextJob()
     }
     auto next = jobs_.end();
     while (next == jobs_.end()) {
-        next = std::find_if(jobs_.begin(), jobs_.end(), [](const auto& job) { return job != nullptr && IsPending(*job); });
+        next = std::find_if(jobs_.begin(), jobs_.end(),
+                            [](const auto& job) { return job != nullptr && IsPending(*job); });
         if (next == jobs_.end()) {
             return S_OK;
         }

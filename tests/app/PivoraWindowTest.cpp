@@ -658,7 +658,8 @@ TEST_F(PivoraWindowTest, ADropOfSeveralOpensTheFirstAndTheOthersWaitInOrder)
         SendCommand(window, ID_NEXT_MOVIE);
         ASSERT_TRUE(PumpEventsUntil([&] { return player->IsLoaded() && player->GetPath() == third; }));
         ASSERT_EQ(watcher.Boxes().size(), 1u);
-        EXPECT_EQ(watcher.Boxes().front().text.toStdString(), dir.File("missing.mp4") + " cannot be read: no such file");
+        EXPECT_EQ(watcher.Boxes().front().text.toStdString(),
+                  dir.File("missing.mp4") + " cannot be read: no such file");
     }
     EXPECT_EQ(pivora->GetFrame()->windowTitle(), "third.mp4 (2 of 2) — Pivora");
     EXPECT_FALSE(pivora->GetFrame()->FindCommand(ID_NEXT_MOVIE)->isEnabled());
