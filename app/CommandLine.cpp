@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -12,14 +13,15 @@ namespace {
 // Translated where printed: the answers are made after the application
 // object, and the user's language, are there.
 constexpr char kUsage[] = QT_TRANSLATE_NOOP("Pivora",
-                                            "Usage: pivora [--help | --version] [MOVIE]\n"
+                                            "Usage: pivora [--help | --version] [MOVIE...]\n"
                                             "       pivora --turn DEGREES [--lossless] [--output-dir DIR] MOVIE...\n");
 constexpr char kHelp[] = QT_TRANSLATE_NOOP(
     "Pivora",
     "Turn movies by quarter turns and save rotated MP4 copies.\n"
     "\n"
-    "Without --turn the window opens; MOVIE is opened at start, as if it had\n"
-    "been dropped on the window.\n"
+    "Without --turn the window opens with the movies as if they had been dropped\n"
+    "on it: the first is on show, the others wait in order (Page Down opens the\n"
+    "next, Page Up the previous one).\n"
     "\n"
     "With --turn no window opens (no display is needed): every MOVIE is saved\n"
     "turned, one after another, with progress on standard error. Nothing is\n"
@@ -41,8 +43,6 @@ constexpr char kHelp[] = QT_TRANSLATE_NOOP(
     "  --version   show the version and exit\n"
     "  --verbose   copy every log line to standard error (also PIVORA_VERBOSE=1)\n"
     "  --          end of options: a MOVIE may begin with '-' after it\n");
-
-constexpr char kOnlyOneMovie[] = QT_TRANSLATE_NOOP("Pivora", "only one movie can be opened, %1 were given");
 
 constexpr int kExitOk = 0;
 constexpr int kExitUsage = 2;
@@ -124,9 +124,6 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& arguments)
         }
     }
     if (help || version) {
-        if (!turn && paths.size() > 1) {
-            return refuse(kOnlyOneMovie, std::to_string(paths.size()));
-        }
         result.action = help ? Action::Help : Action::Version;
         return result;
     }
@@ -158,18 +155,15 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& arguments)
     if (result.lossless || outputFolder) {
         return refuse(QT_TRANSLATE_NOOP("Pivora", "%1 needs --turn"), result.lossless ? "--lossless" : "--output-dir");
     }
-    if (paths.size() > 1) {
-        return refuse(kOnlyOneMovie, std::to_string(paths.size()));
+    if (std::find(paths.begin(), paths.end(), std::string()) != paths.end()) {
+        return refuse(QT_TRANSLATE_NOOP("Pivora", "a movie's path is empty"));
     }
-    if (!paths.empty()) {
-        if (paths.front().empty()) {
-            return refuse(QT_TRANSLATE_NOOP("Pivora", "the movie's path is empty"));
-        }
+    for (const std::string& path : paths) {
         std::error_code error;
-        const std::filesystem::path absolute = std::filesystem::absolute(paths.front(), error);
+        const std::filesystem::path absolute = std::filesystem::absolute(path, error);
         // Not normalised: "link/.." need not be the folder the link is in. Without a
         // working folder a relative path stays as given; opening it then fails and says so.
-        result.moviePath = error ? paths.front() : absolute.string();
+        result.moviePaths.push_back(error ? path : absolute.string());
     }
     return result;
 }

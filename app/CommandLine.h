@@ -1,6 +1,6 @@
 #pragma once
-// What the program was asked for on its command line. Desktops hand a movie
-// over as one path (the desktop entry's %f); scripts ask for turned copies
+// What the program was asked for on its command line. Desktops hand movies
+// over as paths (the desktop entry's %F); scripts ask for turned copies
 // with --turn (no window); besides that only --help and --version are
 // understood. Read before the application object exists, so that these
 // answers need no display; their texts are translated when they are given.
@@ -13,7 +13,7 @@
 class CommandLine {
 public:
     enum class Action {
-        Run,     // start the window, opening MoviePath() when it is not empty
+        Run,     // start the window with MoviePaths(), the first on show, the others waiting
         Batch,   // save every one of MoviePaths() turned, without a window
         Help,    // print the help text, exit 0
         Version, // print the version, exit 0
@@ -25,15 +25,13 @@ public:
     static CommandLine Parse(int argc, const char* const* argv);
 
     Action GetAction() const { return action; }
-    // The movie to open, made absolute against the working folder as a drop's
-    // paths are; empty when none was given.
-    const std::string& MoviePath() const { return moviePath; }
     // What was wrong with the command line (Refuse only), in the user's language.
     std::string Problem() const;
     // --verbose: every log line on standard error too.
     bool Verbose() const { return verbose; }
 
-    // Batch only: the movies in the order given, as given.
+    // The movies in the order given: for Batch as given, for Run made
+    // absolute against the working folder as a drop's paths are.
     const std::vector<std::string>& MoviePaths() const { return moviePaths; }
     // Batch only: clockwise quarter turns, 0..3, from the movie as players show it.
     int QuarterTurns() const { return quarterTurns; }
@@ -47,7 +45,6 @@ public:
 
 private:
     Action action = Action::Run;
-    std::string moviePath;
     const char* problem = nullptr;            // the text before translation
     std::optional<std::string> problemDetail; // what its %1 stands for
     std::vector<std::string> moviePaths;

@@ -1,10 +1,8 @@
 #include "app/HeadlessBatch.h"
 
 #include "app/OutputPathRules.h"
+#include "app/UprightMovie.h"
 #include "platform/media/AVUtils.h"
-#include "platform/media/DisplayOrientation.h"
-#include "platform/media/MediaUtils.h"
-#include "platform/media/SourceReader.h"
 #include "transcode/TranscodeJobRunner.h"
 
 #include <QCoreApplication>
@@ -31,28 +29,6 @@ template <typename... Details>
 std::string Said(const char* text, const Details&... details)
 {
     return QCoreApplication::translate("Pivora", text).arg(QString::fromStdString(details)...).toStdString();
-}
-
-// Whether a --turn 0 save has anything to do: only a movie whose display
-// matrix turns or mirrors it. A movie that cannot be read is left to the save,
-// which then fails and says why.
-bool IsAlreadyUpright(const std::string& moviePath)
-{
-    std::shared_ptr<SourceReader> reader;
-    if (FAILED(SourceReader::CreateFromURL(moviePath, nullptr, &reader))) {
-        return false;
-    }
-    int32_t audioStream = -1;
-    int32_t videoStream = -1;
-    if (FAILED(FindStreams(reader.get(), &audioStream, &videoStream)) || videoStream < 0) {
-        return false;
-    }
-    std::shared_ptr<MediaType> native;
-    if (FAILED(reader->GetNativeMediaType(static_cast<uint32_t>(videoStream), 0, &native))) {
-        return false;
-    }
-    const DisplayOrientation orientation = OrientationOfType(*native);
-    return orientation.turns == 0 && !orientation.mirror;
 }
 
 // The failure in plain words, for the line that names the movie.

@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
+#include <QtGlobal>
 
 namespace {
 // The menus' titles; every text of the table is translated where it is shown.
@@ -20,6 +21,10 @@ const std::vector<MenuCommand>& MainMenuCommands()
     static const std::vector<MenuCommand> commands = {
         {kFileMenu, QT_TRANSLATE_NOOP("Pivora", "&Open…"), ID_OPEN, {QKeySequence(Qt::CTRL | Qt::Key_O)}},
         {kFileMenu, QT_TRANSLATE_NOOP("Pivora", "&Save…"), ID_SAVE, {QKeySequence(Qt::CTRL | Qt::Key_S)}},
+        {kFileMenu, QT_TRANSLATE_NOOP("Pivora", "&Quick save"), ID_QUICK_SAVE,
+         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}},
+        {kFileMenu, QT_TRANSLATE_NOOP("Pivora", "Save &all remaining with this turn"), ID_SAVE_ALL_REMAINING,
+         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)}},
         {kFileMenu, nullptr, 0, {}},
         {kFileMenu, QT_TRANSLATE_NOOP("Pivora", "E&xit"), IDM_EXIT, {}},
         {kMovieMenu, QT_TRANSLATE_NOOP("Pivora", "&Play/Pause"), ID_PLAY_PAUSE, {QKeySequence(Qt::Key_Space)}},
@@ -29,6 +34,9 @@ const std::vector<MenuCommand>& MainMenuCommands()
          {QKeySequence(Qt::Key_Left)}},
         {kMovieMenu, nullptr, 0, {}},
         {kMovieMenu, QT_TRANSLATE_NOOP("Pivora", "&Full screen"), ID_FULL_SCREEN, {QKeySequence(Qt::Key_F11)}},
+        {kGoMenu, QT_TRANSLATE_NOOP("Pivora", "&Next movie"), ID_NEXT_MOVIE, {QKeySequence(Qt::Key_PageDown)}},
+        {kGoMenu, QT_TRANSLATE_NOOP("Pivora", "&Previous movie"), ID_PREVIOUS_MOVIE, {QKeySequence(Qt::Key_PageUp)}},
+        {kGoMenu, nullptr, 0, {}},
         {kGoMenu, QT_TRANSLATE_NOOP("Pivora", "&Forward 5 seconds"), ID_JUMP_FORWARD,
          {QKeySequence(Qt::CTRL | Qt::Key_Right)}},
         {kGoMenu, QT_TRANSLATE_NOOP("Pivora", "&Back 5 seconds"), ID_JUMP_BACK,

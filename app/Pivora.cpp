@@ -6,6 +6,7 @@
 #include "app/MainWindowControls.h"
 #include "app/MovieProblem.h"
 #include "app/OutputPathRules.h"
+#include "app/UprightMovie.h"
 #include "platform/media/AVUtils.h"
 #include "platform/media/FileIdentity.h"
 #include "platform/media/OutputFile.h"
@@ -33,6 +34,8 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QToolTip>
+
+#include <filesystem>
 
 
 namespace {
@@ -82,6 +85,11 @@ const char kStartHint[] = QT_TRANSLATE_NOOP("Pivora", "Open a movie or drop it h
                                                       "Ctrl+O  open    Space  play or pause\n"
                                                       "\u2190 \u2192  turn    Ctrl+S  save a turned copy\n"
                                                       "F11  full screen");
+// The keys for going through several movies opened at once.
+const char kBatchHint[] = QT_TRANSLATE_NOOP("Pivora", "Several movies at once:\n"
+                                                      "Page Down, Page Up  next, previous\n"
+                                                      "Ctrl+Shift+S  quick save\n"
+                                                      "Ctrl+Shift+A  save all remaining with this turn");
 const QColor kStartHintText(220, 220, 220);
 
 // A text in the user's language.
@@ -172,7 +180,7 @@ HRESULT Pivora::Create()
                                            layout.preview.height());
     GUARD_HR(player->GetPainter().Create());
     // Over the preview, which is black while no movie is on show.
-    startHint = new QLabel(Tr(kStartHint), window);
+    startHint = new QLabel(Tr(kStartHint) + "\n\n" + Tr(kBatchHint), window);
     startHint->setAlignment(Qt::AlignCenter);
     startHint->setWordWrap(true);
     startHint->setAutoFillBackground(true);
@@ -223,6 +231,11 @@ HRESULT Pivora::Create()
     QObject::connect(&timelineTimer, &QTimer::timeout, [this] { UpdateTimeline(); });
 
     jobList = std::make_unique<TranscodeJobList>(window);
+    // A quick save's name is taken afresh when it starts: a save queued before it may have taken it.
+    jobList->SetOutputNamer([](TranscodeJob* job) {
+        return QuickSaveOutputPath(job->inputPath, std::filesystem::path(job->outputPath).parent_path().string(),
+                                   &job->outputPath);
+    });
     handlers.push_back(jobList.get());
     jobNotices = std::make_unique<JobNotices>(jobList.get(), [] { return QApplication::activeWindow() != nullptr; });
 
@@ -370,6 +383,10 @@ LRESULT Pivora::OnWindowMessage(HWND hwnd, const WindowMessage& message)
         case ID_JUMP_BACK:
         case ID_JUMP_START:
         case ID_JUMP_END:
+        case ID_QUICK_SAVE:
+        case ID_SAVE_ALL_REMAINING:
+        case ID_NEXT_MOVIE:
+        case ID_PREVIOUS_MOVIE:
             OnCommand(LoWord(message.wParam));
             return 0;
         default:
@@ -429,6 +446,18 @@ void Pivora::OnCommand(uint16_t commandId)
     case ID_JUMP_END:
         OnJump(commandId);
         break;
+    case ID_QUICK_SAVE:
+        OnQuickSave();
+        break;
+    case ID_SAVE_ALL_REMAINING:
+        OnSaveAllRemaining();
+        break;
+    case ID_NEXT_MOVIE:
+        OnNextMovie();
+        break;
+    case ID_PREVIOUS_MOVIE:
+        OnPreviousMovie();
+        break;
     default:
         break;
     }
@@ -467,7 +496,9 @@ void Pivora::ShowKeyboardShortcuts()
     }
     text += QCoreApplication::translate("Pivora", "Tab or Shift+Tab\tMove between the buttons and the saved copies; "
                                                  "Return presses the one in the ring") + "\n";
-    text += QCoreApplication::translate("Pivora", "Drop a movie on the window to open it.");
+    text += QCoreApplication::translate("Pivora", "Drop a movie on the window to open it.") + "\n";
+    text += QCoreApplication::translate("Pivora", "Open or drop several movies at once: the first is shown, "
+                                                  "the others wait in order.");
     ShowBox(frame.get(), QMessageBox::Information, QCoreApplication::translate("Pivora", "Keyboard shortcuts"),
             text);
 }
@@ -494,36 +525,89 @@ void Pivora::UpdateButtons()
     InvalidateRect(g_hwndMain, nullptr);
     saveButton->SetEnabled(loaded && HasSomethingToTurn());
     // The keys follow the menu entries; Ctrl+S stays on with nothing to turn, to say so.
-    for (const uint16_t command : {ID_PLAY_PAUSE, ID_ROTATE_CLOCKWISE, ID_ROTATE_ANTICLOCKWISE, ID_SAVE,
-                                   ID_JUMP_FORWARD, ID_JUMP_BACK, ID_JUMP_START, ID_JUMP_END}) {
+    for (const uint16_t command : {ID_PLAY_PAUSE, ID_ROTATE_CLOCKWISE, ID_ROTATE_ANTICLOCKWISE, ID_SAVE, ID_QUICK_SAVE,
+                                   ID_SAVE_ALL_REMAINING, ID_JUMP_FORWARD, ID_JUMP_BACK, ID_JUMP_START, ID_JUMP_END}) {
         frame->SetCommandEnabled(command, loaded);
     }
+    // Also past a movie that could not be played.
+    frame->SetCommandEnabled(ID_NEXT_MOVIE, movies.HasNext());
+    frame->SetCommandEnabled(ID_PREVIOUS_MOVIE, movies.HasPrevious());
     UpdateTimeline();
     startHint->setVisible(!loaded && player->GetPainter().GetCurrentFrame() == nullptr);
 }
 
 void Pivora::OnOpen()
 {
-    const std::string path = ChooseMovieFile();
-    if (path.empty()) {
-        return;
-    }
-    OpenMovie(path);
+    OpenMovies(ChooseMovieFiles());
 }
 
 void Pivora::OpenMovie(const std::string& path)
 {
-    const std::string problem = MovieProblem(path);
-    if (!problem.empty()) {
-        ShowBox(frame.get(), QMessageBox::Critical, Tr(kOpenBoxTitle), FromLocalPath(problem));
+    OpenMovies({path});
+}
+
+void Pivora::OpenMovies(const std::vector<std::string>& paths)
+{
+    if (paths.empty()) {
         return;
     }
-    // A movie that opens here and still cannot be played is reported later through PlayerFailed.
-    player->Open(path);
+    MovieQueue before = movies;
+    movies.Replace(paths);
+    if (!OpenQueuedMovie(0, 1)) {
+        movies = std::move(before);
+    }
+    UpdateTitle();
     UpdateButtons();
 }
 
-std::string Pivora::ChooseMovieFile()
+bool Pivora::OpenQueuedMovie(size_t index, int step)
+{
+    while (index < movies.Count()) {
+        const std::string path = movies.At(index);
+        const std::string problem = MovieProblem(path);
+        if (problem.empty()) {
+            movies.MoveTo(index);
+            // A movie that opens here and still cannot be played is reported later through PlayerFailed.
+            player->Open(path);
+            UpdateTitle();
+            UpdateButtons();
+            return true;
+        }
+        ShowBox(frame.get(), QMessageBox::Critical, Tr(kOpenBoxTitle), FromLocalPath(problem));
+        // Left out, so that going back and forth does not meet it again.
+        movies.Remove(index);
+        if (step < 0) {
+            if (index == 0) {
+                break;
+            }
+            --index;
+        }
+    }
+    UpdateTitle();
+    UpdateButtons();
+    return false;
+}
+
+void Pivora::OnNextMovie()
+{
+    if (movies.HasNext()) {
+        OpenQueuedMovie(movies.CurrentIndex() + 1, 1);
+    }
+}
+
+void Pivora::OnPreviousMovie()
+{
+    if (movies.HasPrevious()) {
+        OpenQueuedMovie(movies.CurrentIndex() - 1, -1);
+    }
+}
+
+void Pivora::UpdateTitle()
+{
+    frame->setWindowTitle(movies.WindowTitle());
+}
+
+std::vector<std::string> Pivora::ChooseMovieFiles()
 {
     // Owned by the main window even while it is not the active one: a Wayland
     // compositor places a dialog over its parent alone.
@@ -531,23 +615,31 @@ std::string Pivora::ChooseMovieFile()
                        Tr(kMoviesType) + kMoviesPatterns + ";;" + Tr(kAllFilesType) + kAllFilesPatterns);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return {};
     }
-    const std::string path = ToLocalPath(dialog.selectedFiles().constFirst());
-    openFolder.Remember(path);
-    return path;
+    std::vector<std::string> paths;
+    for (const QString& selected : dialog.selectedFiles()) {
+        paths.push_back(ToLocalPath(selected));
+    }
+    openFolder.Remember(paths.front());
+    return paths;
 }
 
 void Pivora::OnDropFiles(const DroppedFiles& files)
 {
-    // Only the first file of a drop is opened.
-    if (files.empty() || files.front().empty()) {
+    std::vector<std::string> paths;
+    for (const std::string& file : files) {
+        if (!file.empty()) {
+            paths.push_back(file);
+        }
+    }
+    if (paths.empty()) {
         return;
     }
-    openFolder.Remember(files.front());
-    OpenMovie(files.front());
+    openFolder.Remember(paths.front());
+    OpenMovies(paths);
 }
 
 void Pivora::OnPlayPause()
@@ -642,14 +734,22 @@ void Pivora::UpdateTimeline()
     }
 }
 
-void Pivora::OnSave()
+bool Pivora::ReadyToSave()
 {
     if (!player || !player->IsLoaded()) {
-        return;
+        return false;
     }
     if (!HasSomethingToTurn()) {
         ShowBox(frame.get(), QMessageBox::Information, QCoreApplication::translate("Pivora", "Save"),
                 Tr(kNothingToTurn));
+        return false;
+    }
+    return true;
+}
+
+void Pivora::OnSave()
+{
+    if (!ReadyToSave()) {
         return;
     }
     std::string outputPath;
@@ -662,22 +762,107 @@ void Pivora::OnSave()
         ShowBox(frame.get(), QMessageBox::Critical, Tr(kSaveBoxTitle), Tr(kExtensionRefused));
         return;
     }
+    const std::string refusal = QueueSave(player->GetPath(), outputPath, player->GetRotation(), kind, false);
+    if (!refusal.empty()) {
+        ShowBox(frame.get(), QMessageBox::Critical, Tr(kSaveBoxTitle), QString::fromStdString(refusal));
+        return;
+    }
+    // The quick saves of this run follow what was chosen here.
+    lastSaveKind = kind;
+    lastSaveFolder = std::filesystem::path(outputPath).parent_path().string();
+    AfterSaveQueued();
+}
+
+void Pivora::OnQuickSave()
+{
+    if (!ReadyToSave()) {
+        return;
+    }
+    const std::string refusal = QuickSave(player->GetPath(), player->GetRotation());
+    if (!refusal.empty()) {
+        ShowBox(frame.get(), QMessageBox::Critical, Tr(kSaveBoxTitle), QString::fromStdString(refusal));
+        return;
+    }
+    AfterSaveQueued();
+}
+
+void Pivora::OnSaveAllRemaining()
+{
+    if (!player || !player->IsLoaded()) {
+        return;
+    }
+    const int rotation = player->GetRotation();
+    std::vector<std::string> batch {player->GetPath()};
+    const std::vector<std::string> waiting = movies.Waiting();
+    batch.insert(batch.end(), waiting.begin(), waiting.end());
+
+    size_t queued = 0;
+    QStringList refusals;
+    for (size_t i = 0; i < batch.size(); ++i) {
+        const std::string& movie = batch[i];
+        // The movie on show is known; the others are looked at only when it matters.
+        const bool upright = rotation == 0 && (i == 0 ? !HasSomethingToTurn() : IsAlreadyUpright(movie));
+        if (upright) {
+            LogMessage("Skipped %s: already upright, nothing to turn\n", movie.c_str());
+            continue;
+        }
+        const std::string refusal = QuickSave(movie, rotation);
+        if (refusal.empty()) {
+            ++queued;
+        } else {
+            refusals << QString::fromStdString(refusal);
+        }
+    }
+    movies.KeepOnlyCurrent();
+    UpdateTitle();
+    player->Pause();
+    UpdateButtons();
+    if (!refusals.isEmpty()) {
+        ShowBox(frame.get(), QMessageBox::Critical, Tr(kSaveBoxTitle), refusals.join("\n"));
+    } else if (queued == 0) {
+        ShowBox(frame.get(), QMessageBox::Information, QCoreApplication::translate("Pivora", "Save"),
+                Tr(kNothingToTurn));
+    }
+}
+
+std::string Pivora::QuickSave(const std::string& moviePath, int rotation)
+{
+    std::string outputPath;
+    if (const HRESULT named = QuickSaveOutputPath(moviePath, lastSaveFolder, &outputPath); FAILED(named)) {
+        LOG_HR_FAILED(named);
+        return QCoreApplication::translate("Pivora", "No free name for the copy of %1")
+            .arg(FromLocalPath(moviePath))
+            .toStdString();
+    }
+    return QueueSave(moviePath, outputPath, rotation, lastSaveKind, true);
+}
+
+std::string Pivora::QueueSave(const std::string& moviePath, const std::string& outputPath, int rotation,
+                              TranscodeKind kind, bool freeNameAtStart)
+{
     // Also another spelling of, or a link to, the movie: a save must never
     // write over the file it reads.
-    if (IsSameFile(outputPath, player->GetPath())) {
-        ShowBox(frame.get(), QMessageBox::Critical, Tr(kSaveBoxTitle), Tr(kSameFileRefused));
-        return;
+    if (IsSameFile(outputPath, moviePath)) {
+        return Tr(kSameFileRefused).toStdString();
     }
     // A read-only file or a name too long is said now, not as a failed job later.
-    if (const std::string refusal = OutputFile::Refusal(outputPath); !refusal.empty()) {
+    if (std::string refusal = OutputFile::Refusal(outputPath); !refusal.empty()) {
         LogMessage("%s\n", refusal.c_str());
-        ShowBox(frame.get(), QMessageBox::Critical, Tr(kSaveBoxTitle),
-                QString::fromStdString(OutputFile::TranslatedRefusal(outputPath)));
-        return;
+        return OutputFile::TranslatedRefusal(outputPath);
     }
-    jobList->AddJob(std::make_unique<TranscodeJob>(player->GetPath(), outputPath, player->GetRotation(), kind));
-    // The movie stays, paused where it was and with its turn, to be saved again another way.
-    player->Pause();
+    auto job = std::make_unique<TranscodeJob>(moviePath, outputPath, rotation, kind);
+    job->freeNameAtStart = freeNameAtStart;
+    jobList->AddJob(std::move(job));
+    return {};
+}
+
+void Pivora::AfterSaveQueued()
+{
+    // In a batch the next movie plays at once; otherwise the movie stays,
+    // paused where it was and with its turn, to be saved again another way.
+    if (!movies.HasNext() || !OpenQueuedMovie(movies.CurrentIndex() + 1, 1)) {
+        player->Pause();
+    }
 }
 
 HRESULT Pivora::ChooseSaveFileName(const std::string& moviePath, std::string* outputPath, std::string* extension,

@@ -6,6 +6,7 @@
 // runs the user's commands, each only where it can succeed. Window thread only.
 
 #include "app/MainWindowLayout.h"
+#include "app/MovieQueue.h"
 #include "app/OpenDialogFolder.h"
 #include "platform/window/WindowApi.h"
 #include "platform/window/WindowMessageHandler.h"
@@ -63,17 +64,31 @@ public:
     // Ctrl+Right and Ctrl+Left: 5 s on or back; Home and End: the first and last picture.
     void OnJump(uint16_t commandId);
     void OnSave();
+    // Saves as the last save dialog of this run chose (kind and folder), under
+    // the suggested name made free, without asking.
+    void OnQuickSave();
+    // Quick saves the movie on show and every one waiting, each with the same
+    // turn from its own upright; the batch then ends.
+    void OnSaveAllRemaining();
+    void OnNextMovie();
+    void OnPreviousMovie();
     void OnDropFiles(const DroppedFiles& files);
     void OnPlayerFailed();
     // Opens `path` in the preview when it is a movie; otherwise says why and
     // keeps the movie on show.
     void OpenMovie(const std::string& path);
+    // Opens the first of `paths` that is a movie; the others after it wait in
+    // order. Those that are no movie are said and left out. When none is a
+    // movie the movie on show and its batch stay.
+    void OpenMovies(const std::vector<std::string>& paths);
+    // The movies opened together, the one on show among them.
+    const MovieQueue& GetMovies() const { return movies; }
     // Whether a save would change the picture: a turn, or a display matrix to apply.
     bool HasSomethingToTurn() const;
 
     // The open dialog, starting where the last movie was opened: the chosen
-    // path, or empty when cancelled.
-    std::string ChooseMovieFile();
+    // paths in the dialog's order, or none when cancelled.
+    std::vector<std::string> ChooseMovieFiles();
     // The save dialog, suggesting a name next to the movie. A cancelled dialog
     // gives an empty output path. `extension` is the text after the last "."
     // of the chosen file name, empty when there is none. `kind` follows the
@@ -113,6 +128,22 @@ private:
     // The timeline follows the player; a drag's jumps go out as fast as the decoder lands them.
     void UpdateTimeline();
     void OnTimelineSeek(int64_t time);
+    // Opens the movie at `index` of the batch; one that is no movie is said
+    // and left out, and the next one in the direction of `step` (+1 or -1) is
+    // tried. False when none opened.
+    bool OpenQueuedMovie(size_t index, int step);
+    // Checks `outputPath` as every save must and queues the job: empty, or
+    // why it was refused, in words for a box.
+    std::string QueueSave(const std::string& moviePath, const std::string& outputPath, int rotation,
+                          TranscodeKind kind, bool freeNameAtStart);
+    // Queues `moviePath` turned by `rotation` under its quick-save name: empty, or why not.
+    std::string QuickSave(const std::string& moviePath, int rotation);
+    // A movie is on show and a save would change it; says so when it would not.
+    bool ReadyToSave();
+    // After a save was queued: the next movie of the batch plays, or the
+    // preview pauses with the movie and its turn.
+    void AfterSaveQueued();
+    void UpdateTitle();
 
     std::unique_ptr<RoundButton> openButton;
     std::unique_ptr<RoundButton> playPauseButton;
@@ -137,4 +168,8 @@ private:
     QMessageBox* exitQuestion = nullptr; // while the question about unfinished saves is open
     MainWindowLayout layout;
     OpenDialogFolder openFolder;
+    MovieQueue movies;
+    // What the save dialog last chose in this run, for the quick saves.
+    TranscodeKind lastSaveKind = TranscodeKind::Reencode;
+    std::string lastSaveFolder; // empty: beside each movie
 };

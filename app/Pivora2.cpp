@@ -136,10 +136,10 @@ int main(int argc, char** argv)
             }
         });
         if (SUCCEEDED(pivora.Create())) {
-            // A movie named on the command line is handled as one dropped on
-            // the window: the same checks, the same errors.
-            if (!commandLine.MoviePath().empty()) {
-                DroppedFiles files {commandLine.MoviePath()};
+            // Movies named on the command line are handled as dropped on the
+            // window: the same checks, the same errors, the others waiting.
+            if (!commandLine.MoviePaths().empty()) {
+                DroppedFiles files = commandLine.MoviePaths();
                 SendMessage(pivora.GetWindow(), WM_DROPFILES, reinterpret_cast<WPARAM>(&files), 0);
             }
             exitCode = QApplication::exec();

@@ -1,6 +1,6 @@
 #pragma once
 // One save the user asked for. The worker thread reads only the paths, the
-// rotation and the kind, which never change after the record is made; progress
+// rotation and the kind, which never change once the job has started; progress
 // and the flags are read and written on the window thread alone.
 
 #include "util/Utils.h"
@@ -34,4 +34,7 @@ struct TranscodeJob {
     bool withoutSound = false;
     HRESULT failure = S_OK;   // what ended a failed job, as its worker reported it
     bool removeWhenDone = false;
+    // A quick save never replaces a file: its name is made free again when it
+    // starts, as files may have appeared since it was queued (an earlier save's).
+    bool freeNameAtStart = false;
 };

@@ -125,10 +125,23 @@ HRESULT TranscodeJobList::StartNextJob()
     if (runningJobId_ != kNoJob) {
         return S_OK;
     }
-    const auto next = std::find_if(jobs_.begin(), jobs_.end(),
-                                   [](const auto& job) { return job != nullptr && IsPending(*job); });
-    if (next == jobs_.end()) {
-        return S_OK;
+    auto next = jobs_.end();
+    while (next == jobs_.end()) {
+        next = std::find_if(jobs_.begin(), jobs_.end(),
+                            [](const auto& job) { return job != nullptr && IsPending(*job); });
+        if (next == jobs_.end()) {
+            return S_OK;
+        }
+        TranscodeJob& job = **next;
+        if (job.freeNameAtStart && outputNamer_) {
+            if (const HRESULT named = outputNamer_(&job); FAILED(named)) {
+                LogMessage("No output name for job %u: 0x%08x\n", job.id, static_cast<unsigned>(named));
+                job.failed = true;
+                job.failure = named;
+                PostMessage(notifyWindow_, MSG_JOB_LIST_CHANGED, 0, 0);
+                next = jobs_.end();
+            }
+        }
     }
     auto runner = std::make_unique<TranscodeJobRunner>(next->get(), notifyWindow_);
     GUARD_HR(runner->Start());

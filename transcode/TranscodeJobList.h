@@ -10,6 +10,7 @@
 #include "util/Utils.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -39,6 +40,10 @@ public:
     // posts MSG_JOB_LIST_CHANGED.
     HRESULT RemoveJob(uint32_t index);
 
+    // Names a job marked freeNameAtStart afresh just before it starts (its
+    // outputPath); a failure fails the job with that HRESULT.
+    void SetOutputNamer(std::function<HRESULT(TranscodeJob* job)> namer) { outputNamer_ = std::move(namer); }
+
     // True while any job is pending, running or being cancelled.
     bool HasUnfinishedJobs() const;
 
@@ -58,4 +63,5 @@ private:
     std::vector<std::unique_ptr<TranscodeJob>> jobs_; // oldest first
     HWND notifyWindow_;
     std::unique_ptr<TranscodeJobRunner> runner_; // exists exactly while runningJobId_ != kNoJob
+    std::function<HRESULT(TranscodeJob*)> outputNamer_;
 };

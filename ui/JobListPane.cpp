@@ -270,8 +270,8 @@ void JobListPane::PaintCard(QPainter& renderTarget, uint32_t row, const Transcod
     renderTarget.setFont(font);
     renderTarget.setPen(kText);
     // Long names lose their middle: the start and the extension both say which movie it is.
-    const QString fileLine = metrics.elidedText(QString::fromStdString(JobFileLine(job.inputPath)), Qt::ElideMiddle,
-                                                text.width());
+    const QString fileLine =
+        metrics.elidedText(QString::fromStdString(JobOutputLine(job)), Qt::ElideMiddle, text.width());
     renderTarget.drawText(QPointF(text.left(), top + metrics.ascent()), fileLine);
     const QString status =
         metrics.elidedText(QString::fromStdString(JobStatusLine(job)), Qt::ElideRight, text.width());
@@ -314,6 +314,25 @@ std::string JobFileLine(const std::string& path)
     }
     return QCoreApplication::translate("Pivora", "File: %1")
         .arg(QString::fromStdString(path.substr(separator + 1)))
+        .toStdString();
+}
+
+std::string JobOutputLine(const TranscodeJob& job)
+{
+    const auto name = [](const std::string& path) {
+        const size_t separator = path.find_last_of('/');
+        return separator == std::string::npos ? path : path.substr(separator + 1);
+    };
+    const char* turns[] = {
+        QT_TRANSLATE_NOOP("Pivora", "as shown"),
+        QT_TRANSLATE_NOOP("Pivora", "90° clockwise"),
+        QT_TRANSLATE_NOOP("Pivora", "180°"),
+        QT_TRANSLATE_NOOP("Pivora", "90° anti-clockwise"),
+    };
+    const QString turn = QCoreApplication::translate("Pivora", turns[((job.rotation % 4) + 4) % 4]);
+    return QCoreApplication::translate("Pivora", "%1 → %2, %3")
+        .arg(QFile::decodeName(QByteArray::fromStdString(name(job.inputPath))),
+             QFile::decodeName(QByteArray::fromStdString(name(job.outputPath))), turn)
         .toStdString();
 }
 

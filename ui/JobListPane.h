@@ -1,8 +1,8 @@
 #pragma once
 // The list of save jobs at the right of the main window: as many rows as its
-// height holds (seven at the smallest), each a card with the movie's file name,
-// the job's status with a progress bar while it runs, and the reason when it
-// failed. The card's button stops a running job (a square) or removes the job
+// height holds (seven at the smallest), each a card with the names of the
+// movie and its copy and the turn, the job's status with a progress bar while
+// it runs, and the reason when it failed. The card's button stops a running job (a square) or removes the job
 // (an X). A double-click on a completed card opens the saved copy's folder.
 // Empty, the pane says what it is for. It keeps no copy of the jobs: every
 // paint reads the job list afresh. Window thread only.
@@ -93,9 +93,12 @@ private:
     std::chrono::steady_clock::time_point lastPressTime;
 };
 
-// The first line of a row: "File: " and the file name, or the whole path when
-// it has no folder; empty for an empty path.
+// "File: " and the file name, or the whole path when it has no folder; empty
+// for an empty path.
 std::string JobFileLine(const std::string& path);
+// The first line of a row: what the job makes, "a.mp4 → a.rotated.mp4, 90°
+// clockwise", so that two saves of one movie can be told apart.
+std::string JobOutputLine(const TranscodeJob& job);
 // The second line of a row: "Status: " and Failed, Pending, Complete or the percentage.
 std::string JobStatusLine(const TranscodeJob& job);
 // What the card's button does to the job: stop it while it runs, else remove it.

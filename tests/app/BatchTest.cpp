@@ -230,7 +230,7 @@ TEST(Batch, WrongCommandLinesAreUsageErrors)
     testsupport::TempDir dir;
     testsupport::TempDir state;
     const std::string movie = ShellQuote(Place(OddMovie(), dir.path(), "odd.mp4"));
-    const std::string usage = "Usage: pivora [--help | --version] [MOVIE]\n"
+    const std::string usage = "Usage: pivora [--help | --version] [MOVIE...]\n"
                               "       pivora --turn DEGREES [--lossless] [--output-dir DIR] MOVIE...\n";
     const struct {
         std::string arguments;

@@ -20,39 +20,40 @@ std::string Shown(const std::vector<std::string>& arguments)
     return shown;
 }
 
-TEST(CommandLine, AtMostOnePathAndTwoOptions)
+TEST(CommandLine, WindowRunTakesMoviesMadeAbsolute)
 {
     const std::string here = std::filesystem::current_path().string();
     const struct {
         std::vector<std::string> arguments;
         Action action;
-        std::string moviePath;
+        std::vector<std::string> movies;
         std::string problem;
     } cases[] = {
-        {{}, Action::Run, "", ""},
-        {{"/clips/movie.mp4"}, Action::Run, "/clips/movie.mp4", ""},
+        {{}, Action::Run, {}, ""},
+        {{"/clips/movie.mp4"}, Action::Run, {"/clips/movie.mp4"}, ""},
         // Relative to the working folder, as a file manager's drop would name it.
-        {{"movie.mp4"}, Action::Run, here + "/movie.mp4", ""},
-        {{"/clips/no such file.mov"}, Action::Run, "/clips/no such file.mov", ""},
-        {{"--", "-dash.mp4"}, Action::Run, here + "/-dash.mp4", ""},
-        {{"-"}, Action::Run, here + "/-", ""},
-        {{"--help"}, Action::Help, "", ""},
-        {{"--version"}, Action::Version, "", ""},
-        {{"/clips/movie.mp4", "--help"}, Action::Help, "", ""},
-        {{"--version", "--help"}, Action::Help, "", ""},
-        {{"a.mp4", "b.mp4"}, Action::Refuse, "", "only one movie can be opened, 2 were given"},
-        {{"--help", "a.mp4", "b.mp4"}, Action::Refuse, "", "only one movie can be opened, 2 were given"},
-        {{"--fullscreen"}, Action::Refuse, "", "unknown option '--fullscreen'"},
-        {{"-h"}, Action::Refuse, "", "unknown option '-h'"},
-        {{"a.mp4", "-platform", "offscreen"}, Action::Refuse, "", "unknown option '-platform'"},
-        {{"--", "--help", "x.mp4"}, Action::Refuse, "", "only one movie can be opened, 2 were given"},
-        {{""}, Action::Refuse, "", "the movie's path is empty"},
+        {{"movie.mp4"}, Action::Run, {here + "/movie.mp4"}, ""},
+        {{"/clips/no such file.mov"}, Action::Run, {"/clips/no such file.mov"}, ""},
+        {{"b.mp4", "/clips/a.mp4", "c.mp4"}, Action::Run, {here + "/b.mp4", "/clips/a.mp4", here + "/c.mp4"}, ""},
+        {{"--", "-dash.mp4"}, Action::Run, {here + "/-dash.mp4"}, ""},
+        {{"-"}, Action::Run, {here + "/-"}, ""},
+        {{"--", "--help", "x.mp4"}, Action::Run, {here + "/--help", here + "/x.mp4"}, ""},
+        {{"--help"}, Action::Help, {}, ""},
+        {{"--version"}, Action::Version, {}, ""},
+        {{"/clips/movie.mp4", "--help"}, Action::Help, {}, ""},
+        {{"--help", "a.mp4", "b.mp4"}, Action::Help, {}, ""},
+        {{"--version", "--help"}, Action::Help, {}, ""},
+        {{"--fullscreen"}, Action::Refuse, {}, "unknown option '--fullscreen'"},
+        {{"-h"}, Action::Refuse, {}, "unknown option '-h'"},
+        {{"a.mp4", "-platform", "offscreen"}, Action::Refuse, {}, "unknown option '-platform'"},
+        {{""}, Action::Refuse, {}, "a movie's path is empty"},
+        {{"a.mp4", ""}, Action::Refuse, {}, "a movie's path is empty"},
     };
     for (const auto& c : cases) {
         const std::string shown = Shown(c.arguments);
         const CommandLine commandLine = CommandLine::Parse(c.arguments);
         EXPECT_EQ(commandLine.GetAction(), c.action) << shown;
-        EXPECT_EQ(commandLine.MoviePath(), c.moviePath) << shown;
+        EXPECT_EQ(commandLine.MoviePaths(), c.movies) << shown;
         EXPECT_EQ(commandLine.Problem(), c.problem) << shown;
     }
 }

@@ -68,7 +68,8 @@ std::string FocusCommand(const std::string& title)
 {
     // Found first, focused a moment later: focusing a window in the instant it
     // is mapped can fail.
-    return FindWindowCommand("--name " + testsupport::ShellQuote("^" + title + "$")) +
+    // The main window's title names its movie first: "a.mp4 (2 of 3) — Pivora".
+    return FindWindowCommand("--name " + testsupport::ShellQuote("^(.* — )?" + title + "$")) +
            " && sleep 0.2 && xdotool windowfocus --sync \"$w\"";
 }
 

@@ -27,8 +27,9 @@ int Xdo(const std::string& arguments);
 // is tried again then, for up to about 60 seconds.
 std::string FindWindowCommand(const std::string& criteria);
 
-// Shell command that waits for a visible window with exactly this title and
-// gives it the keyboard focus (there is no window manager to do it).
+// Shell command that waits for a visible window with exactly this title, or
+// this title after a movie's name and " — " (the main window with a movie),
+// and gives it the keyboard focus (there is no window manager to do it).
 std::string FocusCommand(const std::string& title);
 bool FocusWindow(const std::string& title);
 

@@ -39,7 +39,7 @@ TEST(Install, ProgramDesktopEntryMetainfoAndIconGoToTheStandardPlaces)
         std::filesystem::is_regular_file(prefix.File("share/icons/hicolor/scalable/apps/app.pivora.pivora.svg")));
 
     const std::string entry = testsupport::ReadFile(prefix.File("share/applications/app.pivora.pivora.desktop"));
-    for (const char* line : {"[Desktop Entry]\n", "\nType=Application\n", "\nName=Pivora\n", "\nExec=pivora %f\n",
+    for (const char* line : {"[Desktop Entry]\n", "\nType=Application\n", "\nName=Pivora\n", "\nExec=pivora %F\n",
                              "\nIcon=app.pivora.pivora\n", "\nStartupWMClass=pivora\n", "\nCategories=AudioVideo;Video;\n"}) {
         EXPECT_NE(entry.find(line), std::string::npos) << line;
     }

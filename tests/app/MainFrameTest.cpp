@@ -80,11 +80,12 @@ std::vector<std::string> MenuTexts(const MainFrame& frame)
 TEST_F(MainFrameTest, MenusHoldEveryCommandWithItsKey)
 {
     const std::vector<std::string> expected = {
-        "&File:",  "&Open… Ctrl+O",         "&Save… Ctrl+S",        "-", "E&xit ",
+        "&File:",  "&Open… Ctrl+O",         "&Save… Ctrl+S",        "&Quick save Ctrl+Shift+S",
+        "Save &all remaining with this turn Ctrl+Shift+A", "-", "E&xit ",
         "&Movie:", "&Play/Pause Space",     "Turn &clockwise Right", "Turn &anti-clockwise Left", "-",
         "&Full screen F11",
-        "&Go:",    "&Forward 5 seconds Ctrl+Right", "&Back 5 seconds Ctrl+Left", "To the &start Home",
-        "To the &end End",
+        "&Go:", "&Next movie PgDown", "&Previous movie PgUp", "-", "&Forward 5 seconds Ctrl+Right",
+        "&Back 5 seconds Ctrl+Left", "To the &start Home", "To the &end End",
         "&Help:",  "&Keyboard shortcuts F1", "&About Pivora Alt+/",
     };
     EXPECT_EQ(MenuTexts(*frame), expected);
@@ -124,6 +125,11 @@ TEST_F(MainFrameTest, EveryAcceleratorAndMenuItemDeliversItsCommand)
         {"Left", ID_ROTATE_ANTICLOCKWISE},
         {"Right", ID_ROTATE_CLOCKWISE},
         {"ctrl+s", ID_SAVE},
+        {"ctrl+shift+s", ID_QUICK_SAVE},
+        {"ctrl+shift+a", ID_SAVE_ALL_REMAINING},
+        {"Next", ID_NEXT_MOVIE},
+        {"Prior", ID_PREVIOUS_MOVIE},
+        {"alt+g p", ID_PREVIOUS_MOVIE},
         {"space", ID_PLAY_PAUSE},
         {"F11", ID_FULL_SCREEN},
         {"ctrl+Right", ID_JUMP_FORWARD},

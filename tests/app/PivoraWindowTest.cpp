@@ -38,6 +38,7 @@
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <set>
 
 namespace {
 
@@ -655,12 +656,38 @@ TEST_F(PivoraWindowTest, RefusedNamesShowTheirBoxAndQueueNothing)
     EXPECT_TRUE(player->IsLoaded());
 }
 
-TEST_F(PivoraWindowTest, DropOpensOnlyTheFirstFile)
+TEST_F(PivoraWindowTest, ADropOfSeveralOpensTheFirstAndTheOthersWaitInOrder)
 {
-    const std::string movie = SmallMovie();
-    Drop({movie, "/no/such/second.mp4", "/no/such/third.mp4"});
-    ASSERT_TRUE(PumpEventsUntil([&] { return pivora->GetButton(1)->IsEnabled(); }));
-    EXPECT_EQ(player->GetPath(), movie);
+    testsupport::TempDir dir;
+    const std::string first = dir.File("first.mp4");
+    const std::string third = dir.File("third.mp4");
+    std::filesystem::copy_file(SmallMovie(), first);
+    std::filesystem::copy_file(RedMovie(), third);
+    EXPECT_EQ(pivora->GetFrame()->windowTitle(), "Pivora");
+    Drop({first, dir.File("missing.mp4"), third});
+    ASSERT_TRUE(PumpEventsUntil([&] { return player->IsLoaded(); }));
+    EXPECT_EQ(player->GetPath(), first);
+    EXPECT_EQ(pivora->GetFrame()->windowTitle(), "first.mp4 (1 of 3) — Pivora");
+    EXPECT_FALSE(pivora->GetFrame()->FindCommand(ID_PREVIOUS_MOVIE)->isEnabled());
+    EXPECT_TRUE(pivora->GetFrame()->FindCommand(ID_NEXT_MOVIE)->isEnabled());
+
+    // The missing one is said when it is reached and left out; the next one opens.
+    {
+        BoxWatcher watcher;
+        SendCommand(window, ID_NEXT_MOVIE);
+        ASSERT_TRUE(PumpEventsUntil([&] { return player->IsLoaded() && player->GetPath() == third; }));
+        ASSERT_EQ(watcher.Boxes().size(), 1u);
+        EXPECT_EQ(watcher.Boxes().front().text.toStdString(),
+                  dir.File("missing.mp4") + " cannot be read: no such file");
+    }
+    EXPECT_EQ(pivora->GetFrame()->windowTitle(), "third.mp4 (2 of 2) — Pivora");
+    EXPECT_FALSE(pivora->GetFrame()->FindCommand(ID_NEXT_MOVIE)->isEnabled());
+
+    // One movie opened alone ends the batch.
+    Drop({first});
+    ASSERT_TRUE(PumpEventsUntil([&] { return player->IsLoaded() && player->GetPath() == first; }));
+    EXPECT_EQ(pivora->GetFrame()->windowTitle(), "first.mp4 — Pivora");
+    EXPECT_EQ(pivora->GetMovies().Count(), 1u);
 }
 
 // With GL on X, and with QPainter where there is no GL (the offscreen platform).
@@ -1139,3 +1166,157 @@ TEST_F(PivoraWindowTest, AJumpWhilePlayingKeepsPictureAndSoundInStep)
 }
 
 } // namespace
+
+// Width and height of the saved pictures, and "rotation=…" when the copy still has a display matrix.
+static std::string SavedShape(const std::string& output)
+{
+    std::string probe;
+    testsupport::RunCommand("ffprobe -v error -select_streams v:0 -show_entries "
+                            "stream=width,height:stream_side_data=rotation -of default=nw=1 " +
+                                ShellQuote(output),
+                            &probe);
+    return probe;
+}
+
+// Three movies in a folder of their own, as a trip's movies are: landscape,
+// a smaller landscape one, and a phone's, shown upright by its display matrix.
+struct TripMovies {
+    testsupport::TempDir dir;
+    std::string a = dir.File("a.mp4");
+    std::string b = dir.File("b.mp4");
+    std::string c = dir.File("c.mp4");
+    TripMovies()
+    {
+        std::filesystem::copy_file(SmallMovie(), a);
+        std::filesystem::copy_file(testsupport::Fixture("window_360x200_1s.mp4",
+                                                        "-f lavfi -i testsrc2=size=360x200:rate=25:duration=1 "
+                                                        "-c:v libx264 -preset ultrafast -pix_fmt yuv420p"),
+                                   b);
+        std::filesystem::copy_file(PhoneMovie(), c);
+    }
+};
+
+TEST_F(PivoraWindowTest, ThreeMoviesFromTheCommandLineQuickSavedAndTheRestSavedAlike)
+{
+    TripMovies trip;
+    // What the entry point does with the movies named on its command line.
+    DroppedFiles files {trip.a, trip.b, trip.c};
+    SendMessage(window, WM_DROPFILES, reinterpret_cast<WPARAM>(&files), 0);
+    ASSERT_TRUE(PumpEventsUntil([&] { return player->IsLoaded() && player->GetPath() == trip.a; }));
+    EXPECT_EQ(pivora->GetFrame()->windowTitle(), "a.mp4 (1 of 3) — Pivora");
+
+    // A quick save asks nothing, and the next movie plays at once.
+    TranscodeJobList* jobs = pivora->GetJobList();
+    {
+        ModalWatcher modal;
+        ASSERT_TRUE(PressKeys("Pivora", "Right ctrl+shift+s"));
+        ASSERT_TRUE(PumpEventsUntil([&] { return player->IsLoaded() && player->GetPath() == trip.b; }));
+        EXPECT_FALSE(modal.Seen());
+    }
+    ASSERT_EQ(jobs->GetJobCount(), 1u);
+    EXPECT_EQ(pivora->GetFrame()->windowTitle(), "b.mp4 (2 of 3) — Pivora");
+    EXPECT_EQ(player->GetRotation(), 0);
+    ASSERT_TRUE(PumpEventsUntil([&] { return !player->IsPaused(); }));
+
+    // The same turn for the movie on show and the one still waiting; the batch then ends.
+    {
+        ModalWatcher modal;
+        ASSERT_TRUE(PressKeys("Pivora", "Left ctrl+shift+a"));
+        ASSERT_TRUE(PumpEventsUntil([&] { return jobs->GetJobCount() == 3u; }));
+        EXPECT_FALSE(modal.Seen());
+    }
+    EXPECT_EQ(player->GetPath(), trip.b);
+    EXPECT_TRUE(player->IsPaused());
+    EXPECT_EQ(pivora->GetFrame()->windowTitle(), "b.mp4 — Pivora");
+    EXPECT_FALSE(pivora->GetFrame()->FindCommand(ID_NEXT_MOVIE)->isEnabled());
+
+    const struct {
+        std::string movie;
+        std::string output;
+        std::string line;
+        std::string shape;
+    } expected[] = {
+        {trip.a, trip.dir.File("a.rotated.mp4"), "a.mp4 → a.rotated.mp4, 90° clockwise", "width=240\nheight=320\n"},
+        {trip.b, trip.dir.File("b.rotated.mp4"), "b.mp4 → b.rotated.mp4, 90° anti-clockwise",
+         "width=200\nheight=360\n"},
+        // Upright as shown (portrait), then a quarter anti-clockwise: landscape, with no matrix left.
+        {trip.c, trip.dir.File("c.rotated.mp4"), "c.mp4 → c.rotated.mp4, 90° anti-clockwise",
+         "width=320\nheight=240\n"},
+    };
+    for (uint32_t i = 0; i < 3; ++i) {
+        const TranscodeJob* job = nullptr;
+        ASSERT_EQ(jobs->GetJob(i, &job), S_OK);
+        ASSERT_TRUE(PumpEventsUntil([&] { return job->progress == 1000 || job->failed; }, std::chrono::seconds(120)));
+        EXPECT_EQ(JobStatusLine(*job), "Status: Complete") << JobFailureText(*job);
+        EXPECT_EQ(job->inputPath, expected[i].movie);
+        EXPECT_EQ(job->outputPath, expected[i].output);
+        EXPECT_EQ(job->kind, TranscodeKind::Reencode);
+        EXPECT_EQ(JobOutputLine(*job), expected[i].line);
+        EXPECT_EQ(SavedShape(expected[i].output), expected[i].shape) << expected[i].output;
+    }
+    Screenshot("batch-saved");
+}
+
+TEST_F(PivoraWindowTest, PageDownAndUpGoThroughTheMoviesEachFreshAndTheTitleFollows)
+{
+    TripMovies trip;
+    DroppedFiles files {trip.a, trip.b, trip.c};
+    SendMessage(window, WM_DROPFILES, reinterpret_cast<WPARAM>(&files), 0);
+    ASSERT_TRUE(PumpEventsUntil([&] { return player->IsLoaded() && player->GetPath() == trip.a; }));
+    const auto shows = [&](const std::string& movie) {
+        return PumpEventsUntil([&] { return player->IsLoaded() && player->GetPath() == movie; });
+    };
+    ASSERT_TRUE(PressKeys("Pivora", "Right Next"));
+    ASSERT_TRUE(shows(trip.b));
+    EXPECT_EQ(player->GetRotation(), 0);
+    EXPECT_EQ(pivora->GetFrame()->windowTitle(), "b.mp4 (2 of 3) — Pivora");
+    ASSERT_TRUE(PressKeys("Pivora", "Next"));
+    ASSERT_TRUE(shows(trip.c));
+    // Past the last there is nothing to go to.
+    ASSERT_TRUE(PressKeys("Pivora", "Next"));
+    EXPECT_EQ(player->GetPath(), trip.c);
+    EXPECT_EQ(pivora->GetFrame()->windowTitle(), "c.mp4 (3 of 3) — Pivora");
+    ASSERT_TRUE(PressKeys("Pivora", "Prior Prior"));
+    ASSERT_TRUE(shows(trip.a));
+    EXPECT_EQ(player->GetRotation(), 0);
+    EXPECT_EQ(pivora->GetFrame()->windowTitle(), "a.mp4 (1 of 3) — Pivora");
+    EXPECT_EQ(pivora->GetJobList()->GetJobCount(), 0u);
+}
+
+TEST_F(PivoraWindowTest, QuickSaveTakesTheLastDialogsKindAndFolderAndNeverReplaces)
+{
+    TripMovies trip;
+    testsupport::TempDir out;
+    // Someone else's file with the name a quick save would take.
+    const std::string taken = out.File("a.rotated.mp4");
+    std::ofstream(taken) << "keep";
+    Drop({trip.a});
+    ASSERT_TRUE(PumpEventsUntil([&] { return player->IsLoaded(); }));
+    ASSERT_TRUE(PressKeys("Pivora", "Right"));
+    // The lossless kind, chosen by keyboard in the save dialog, in another folder.
+    RunWhilePumping(FocusCommand("Pivora") + " && xdotool key ctrl+s && " + FocusCommand("Save rotated movie as") +
+                    " && sleep 0.3 && xdotool key ctrl+a && xdotool type --delay 2 " +
+                    ShellQuote(out.File("chosen.mp4")) +
+                    " && sleep 0.3 && xdotool key Tab && sleep 0.3 && xdotool key Down && sleep 0.3 &&"
+                    " xdotool key Return");
+    TranscodeJobList* jobs = pivora->GetJobList();
+    ASSERT_EQ(jobs->GetJobCount(), 1u);
+    // A single movie stays after a save: two quick saves in a row, both named
+    // "a.rotated (2).mp4" when queued if the first has not ended yet.
+    ASSERT_TRUE(PressKeys("Pivora", "ctrl+shift+s ctrl+shift+s"));
+    ASSERT_EQ(jobs->GetJobCount(), 3u);
+    std::set<std::string> outputs;
+    for (uint32_t i = 0; i < 3; ++i) {
+        const TranscodeJob* job = nullptr;
+        ASSERT_EQ(jobs->GetJob(i, &job), S_OK);
+        ASSERT_TRUE(PumpEventsUntil([&] { return job->progress == 1000 || job->failed; }, std::chrono::seconds(60)));
+        EXPECT_EQ(JobStatusLine(*job), "Status: Complete") << JobFailureText(*job);
+        EXPECT_EQ(job->kind, TranscodeKind::LosslessTurn);
+        EXPECT_EQ(job->rotation, 1);
+        outputs.insert(job->outputPath);
+    }
+    EXPECT_EQ(outputs, (std::set<std::string> {out.File("chosen.mp4"), out.File("a.rotated (2).mp4"),
+                                                out.File("a.rotated (3).mp4")}));
+    EXPECT_EQ(testsupport::ReadFile(taken), "keep");
+    EXPECT_NE(SavedShape(out.File("a.rotated (3).mp4")).find("rotation=-90"), std::string::npos);
+}

@@ -107,7 +107,7 @@ std::string QuitCommand()
 
 TEST(Startup, HelpVersionAndRefusedCommandLinesAnswerWithoutStarting)
 {
-    const std::string usage = "Usage: pivora [--help | --version] [MOVIE]\n"
+    const std::string usage = "Usage: pivora [--help | --version] [MOVIE...]\n"
                               "       pivora --turn DEGREES [--lossless] [--output-dir DIR] MOVIE...\n";
     const struct {
         std::string arguments;
@@ -117,9 +117,8 @@ TEST(Startup, HelpVersionAndRefusedCommandLinesAnswerWithoutStarting)
     } cases[] = {
         {"--version", 0, std::string("pivora ") + PIVORA_VERSION + "\n", ""},
         {"--help", 0, usage, ""},
-        {"one.mp4 two.mp4", 2, "", "pivora: only one movie can be opened, 2 were given\n" + usage},
         {"--fullscreen", 2, "", "pivora: unknown option '--fullscreen'\n" + usage},
-        {"''", 2, "", "pivora: the movie's path is empty\n" + usage},
+        {"''", 2, "", "pivora: a movie's path is empty\n" + usage},
     };
     for (const auto& c : cases) {
         // No display is needed for any of these.
@@ -198,7 +197,7 @@ TEST(Startup, TerminationSignalDuringASaveEndsInOrderAndLeavesTheFolderAsItWas)
     // Turned, saved through the dialog, and SIGTERM a second into the save; the
     // time from the signal until the process is gone is printed.
     const std::string input =
-        desktopdriver::FindWindowCommand("--name '^Pivora$'") + " && pid=$(xdotool getwindowpid \"$w\") && " +
+        desktopdriver::FindWindowCommand("--name '^long.mp4 — Pivora$'") + " && pid=$(xdotool getwindowpid \"$w\") && " +
         WaitForLogCommand("VideoPlayer::OnLoaded") + " && " + desktopdriver::FocusCommand("Pivora") +
         " && xdotool key Right ctrl+s && " + desktopdriver::FocusCommand("Save rotated movie as") +
         " && sleep 0.3 && xdotool key ctrl+a && xdotool type --delay 2 " + ShellQuote(dir.File("long.rotated.mp4")) +

@@ -225,7 +225,9 @@ TEST(WaylandProgram, OpensAMovieFromTheCommandLineUnderItsApplicationIdAndEndsOn
     const std::string protocol = testsupport::ReadFile(state.File("stderr.txt"));
     EXPECT_NE(protocol.find("xdg_toplevel@"), std::string::npos) << "not a native Wayland window";
     EXPECT_TRUE(std::regex_search(protocol, std::regex(R"(xdg_toplevel@[0-9]+\.set_app_id\("app\.pivora\.pivora"\))")));
-    EXPECT_TRUE(std::regex_search(protocol, std::regex(R"(xdg_toplevel@[0-9]+\.set_title\("Pivora"\))")));
+    // The title names the movie.
+    EXPECT_TRUE(std::regex_search(
+        protocol, std::regex(R"(xdg_toplevel@[0-9]+\.set_title\("wayland_320x240_2s_sound\.mp4 — Pivora"\))")));
     const std::string logText = testsupport::ReadFile(log);
     EXPECT_NE(logText.find("VideoPlayer::OnLoaded\n"), std::string::npos);
     // Ended by its own handler, in order, not by the signal's default action.

@@ -148,6 +148,37 @@ TEST_F(TranscodeJobListTest, FailedSavesAreMarkedAndTheNextStarts)
     EXPECT_FALSE(list_->HasUnfinishedJobs());
 }
 
+// A job marked to be named at its start is named then, after the one before
+// it has written its file; a name that cannot be had fails it, and the next starts.
+TEST_F(TranscodeJobListTest, JobsNamedAtTheirStartSeeTheEarlierSavesFiles)
+{
+    std::vector<bool> earlierWritten;
+    list_->SetOutputNamer([&](TranscodeJob* job) {
+        earlierWritten.push_back(std::filesystem::exists(outDir_.File("out0.mp4")));
+        if (job->inputPath.empty()) {
+            return E_FAIL;
+        }
+        job->outputPath = outDir_.File("named at start.mp4");
+        return S_OK;
+    });
+    Add(jobtest::ShortClip(), 1);
+    for (const std::string& input : {std::string(), jobtest::ShortClip()}) {
+        auto job = std::make_unique<TranscodeJob>(input, outDir_.File("queued.mp4"), 2);
+        job->freeNameAtStart = true;
+        recorder_.Know(job.get());
+        ASSERT_EQ(list_->AddJob(std::move(job)), S_OK);
+    }
+    ASSERT_TRUE(PumpEventsUntil([&] { return !list_->HasUnfinishedJobs(); }));
+    ASSERT_TRUE(PumpEventsUntil([&] { return recorder_.Completed(Job(2).id); }));
+    EXPECT_EQ(earlierWritten, (std::vector<bool> {true, true}));
+    EXPECT_TRUE(Job(1).failed);
+    EXPECT_EQ(Job(1).failure, E_FAIL);
+    EXPECT_EQ(Job(2).outputPath, outDir_.File("named at start.mp4"));
+    EXPECT_EQ(Job(2).progress, 1000u);
+    EXPECT_TRUE(std::filesystem::exists(Job(2).outputPath));
+    EXPECT_FALSE(std::filesystem::exists(outDir_.File("queued.mp4")));
+}
+
 // A save that left out sound that does not decode completes, and its row
 // says so; the completion message carries it to the record.
 TEST_F(TranscodeJobListTest, SaveWithoutItsSoundCompletesWithTheNote)

@@ -18,6 +18,24 @@ TEST(JobListPaneTextTest, FileLineNamesTheFileAfterTheLastSeparator)
     EXPECT_EQ(JobFileLine(""), "");
 }
 
+TEST(JobListPaneTextTest, OutputLineNamesBothFilesAndTheTurn)
+{
+    const struct {
+        std::string input;
+        std::string output;
+        int rotation;
+        const char* expected;
+    } cases[] = {
+        {"/m/a.mp4", "/m/a.rotated.mp4", 1, "a.mp4 → a.rotated.mp4, 90° clockwise"},
+        {"/m/a.mp4", "/out/a.rotated (2).mp4", 3, "a.mp4 → a.rotated (2).mp4, 90° anti-clockwise"},
+        {"a.mov", "b.mp4", 2, "a.mov → b.mp4, 180°"},
+        {"/m/phone.mp4", "/m/phone.rotated.mp4", 0, "phone.mp4 → phone.rotated.mp4, as shown"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(JobOutputLine(TranscodeJob(c.input, c.output, c.rotation)), c.expected) << c.input;
+    }
+}
+
 TEST(JobListPaneTextTest, StatusLineFirstMatchWins)
 {
     struct Case {
