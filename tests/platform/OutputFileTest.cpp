@@ -178,6 +178,19 @@ TEST(OutputFile, abandoned_leavesNothingAndAnExistingOutputUntouched)
 // Holds a commit after its fsync, the way a slow disk would, and cancels there.
 std::shared_ptr<InterruptFlag> g_heldCommit;
 
+// Commits `file`, made with g_heldCommit, with the cancel raised after the fsync.
+HRESULT CommitCancelledAtTheFlush(OutputFile& file)
+{
+    OutputFile::SetCommitHookForTesting([](OutputFile::CommitStep step) {
+        if (step == OutputFile::CommitStep::Flushed) {
+            g_heldCommit->Raise();
+        }
+    });
+    const HRESULT hr = file.Commit();
+    OutputFile::SetCommitHookForTesting(nullptr);
+    return hr;
+}
+
 TEST(OutputFile, aCancelUpToTheRename_abandonsTheFileAndKeepsTheOldOne)
 {
     TempDir dir;
@@ -190,13 +203,7 @@ TEST(OutputFile, aCancelUpToTheRename_abandonsTheFileAndKeepsTheOldOne)
     std::unique_ptr<OutputFile> file;
     ASSERT_EQ(S_OK, OutputFile::Create(path, g_heldCommit, &file));
     Write(*file, std::string(3 << 20, 'n'));
-    OutputFile::SetCommitHookForTesting([](OutputFile::CommitStep step) {
-        if (step == OutputFile::CommitStep::Flushed) {
-            g_heldCommit->Raise();
-        }
-    });
-    EXPECT_EQ(E_ABORT, file->Commit());
-    OutputFile::SetCommitHookForTesting(nullptr);
+    EXPECT_EQ(E_ABORT, CommitCancelledAtTheFlush(*file));
     file.reset();
     EXPECT_EQ(before, Contents(dir.path()));
 
@@ -333,13 +340,7 @@ TEST(OutputFile, withoutUnnamedFiles_theHiddenNameIsNeverLeftBehind)
     g_heldCommit = std::make_shared<InterruptFlag>();
     ASSERT_EQ(S_OK, OutputFile::Create(path, g_heldCommit, &file));
     Write(*file, "cancelled");
-    OutputFile::SetCommitHookForTesting([](OutputFile::CommitStep step) {
-        if (step == OutputFile::CommitStep::Flushed) {
-            g_heldCommit->Raise();
-        }
-    });
-    EXPECT_EQ(E_ABORT, file->Commit());
-    OutputFile::SetCommitHookForTesting(nullptr);
+    EXPECT_EQ(E_ABORT, CommitCancelledAtTheFlush(*file));
     file.reset();
     EXPECT_EQ(saved, Contents(mount.Path()));
 
