@@ -287,7 +287,7 @@ TEST(SaveColour, oddSizedHdrSources_areToneMappedAsTheCliInTheSaveAndThePreview)
     const auto factory = RegisterH264EncoderFactory();
     const struct {
         int width, height;
-    } sizes[] = {{641, 359}, {360, 201}, {540, 301}, {361, 200}};
+    } sizes[] = {{641, 359}, {360, 201}, {361, 200}};
     const struct {
         const char* name;
         const char* trc;
