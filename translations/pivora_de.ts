@@ -20,71 +20,6 @@
         <translation>OK</translation>
     </message>
     <message>
-        <source>Usage: pivora [--help | --version] [MOVIE]
-       pivora --turn DEGREES [--lossless] [--output-dir DIR] MOVIE...
-</source>
-        <translation>Aufruf: pivora [--help | --version] [VIDEO]
-        pivora --turn GRAD [--lossless] [--output-dir VERZ] VIDEO...
-</translation>
-    </message>
-    <message>
-        <source>Turn movies by quarter turns and save rotated MP4 copies.
-
-Without --turn the window opens; MOVIE is opened at start, as if it had
-been dropped on the window.
-
-With --turn no window opens (no display is needed): every MOVIE is saved
-turned, one after another, with progress on standard error. Nothing is
-replaced: the copy of a.mp4 is a.rotated.mp4, or a.rotated (2).mp4 when
-that name is taken, and so on.
-  --turn DEGREES     clockwise from the movie as players show it: 90, 180,
-                     270 or -90; 0 writes a phone&apos;s rotation tag into the
-                     pictures (a movie without one is skipped: already upright)
-  --lossless         copy the streams as they are and turn only the rotation
-                     tag: instant, for current players
-  --output-dir DIR   write the copies into DIR, not beside each movie
-Exit status: 0 when every movie was saved or skipped, 1 when any failed
-(the others are still saved), 2 for a wrong command line; Ctrl+C or a
-termination signal cancels the running save, which leaves nothing, and
-exits with 128 plus the signal&apos;s number.
-Example: pivora --turn 90 --output-dir turned ~/Videos/trip/*.mp4
-
-  --help      show this help and exit
-  --version   show the version and exit
-  --verbose   copy every log line to standard error (also PIVORA_VERBOSE=1)
-  --          end of options: a MOVIE may begin with &apos;-&apos; after it
-</source>
-        <translation>Videos in Vierteldrehungen drehen und gedrehte MP4-Kopien speichern.
-
-Ohne --turn öffnet sich das Fenster; VIDEO wird beim Start geöffnet, als wäre
-es auf das Fenster gezogen worden.
-
-Mit --turn öffnet sich kein Fenster (es wird keine Anzeige gebraucht): jedes
-VIDEO wird gedreht gespeichert, eines nach dem anderen, mit dem Fortschritt
-auf der Standardfehlerausgabe. Nichts wird ersetzt: die Kopie von a.mp4 ist
-a.rotated.mp4, oder a.rotated (2).mp4, wenn dieser Name vergeben ist, usw.
-  --turn GRAD        im Uhrzeigersinn, ausgehend vom Video, wie Player es
-                     zeigen: 90, 180, 270 oder -90; 0 schreibt die Drehangabe
-                     eines Telefons in die Bilder (ein Video ohne sie wird
-                     übersprungen: schon aufrecht)
-  --lossless         die Datenströme unverändert kopieren und nur die
-                     Drehangabe drehen: sofort, für aktuelle Player
-  --output-dir VERZ  die Kopien nach VERZ schreiben, nicht neben jedes Video
-Rückgabewert: 0, wenn jedes Video gespeichert oder übersprungen wurde, 1, wenn
-eines fehlschlug (die übrigen werden trotzdem gespeichert), 2 bei einer
-falschen Befehlszeile; Strg+C oder ein Beendigungssignal bricht das laufende
-Speichern ab, das nichts hinterlässt, und endet mit 128 plus der Nummer des
-Signals.
-Beispiel: pivora --turn 90 --output-dir gedreht ~/Videos/Reise/*.mp4
-
-  --help      diese Hilfe zeigen und beenden
-  --version   die Version zeigen und beenden
-  --verbose   jede Protokollzeile auch auf die Standardfehlerausgabe schreiben
-              (auch PIVORA_VERBOSE=1)
-  --          Ende der Optionen: danach darf ein VIDEO mit &apos;-&apos; beginnen
-</translation>
-    </message>
-    <message>
         <source>%1 is given twice</source>
         <translation>%1 ist doppelt angegeben</translation>
     </message>
@@ -95,10 +30,6 @@ Beispiel: pivora --turn 90 --output-dir gedreht ~/Videos/Reise/*.mp4
     <message>
         <source>unknown option &apos;%1&apos;</source>
         <translation>unbekannte Option &apos;%1&apos;</translation>
-    </message>
-    <message>
-        <source>only one movie can be opened, %1 were given</source>
-        <translation>nur ein Video kann geöffnet werden, %1 wurden angegeben</translation>
     </message>
     <message>
         <source>--turn takes 90, 180, 270, -90 or 0 degrees, not &apos;%1&apos;</source>
@@ -123,10 +54,6 @@ Beispiel: pivora --turn 90 --output-dir gedreht ~/Videos/Reise/*.mp4
     <message>
         <source>%1 needs --turn</source>
         <translation>%1 braucht --turn</translation>
-    </message>
-    <message>
-        <source>the movie&apos;s path is empty</source>
-        <translation>der Pfad des Videos ist leer</translation>
     </message>
     <message>
         <source>Saving %1 as %2: %3%</source>
@@ -469,6 +396,149 @@ seine Kopie entsteht hier.</translation>
     <message>
         <source>The folder of %1 is read-only: choose another folder</source>
         <translation>Der Ordner von %1 ist schreibgeschützt: wählen Sie einen anderen Ordner</translation>
+    </message>
+    <message>
+        <source>Usage: pivora [--help | --version] [MOVIE...]
+       pivora --turn DEGREES [--lossless] [--output-dir DIR] MOVIE...
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Turn movies by quarter turns and save rotated MP4 copies.
+
+Without --turn the window opens with the movies as if they had been dropped
+on it: the first is on show, the others wait in order (Page Down opens the
+next, Page Up the previous one).
+
+With --turn no window opens (no display is needed): every MOVIE is saved
+turned, one after another, with progress on standard error. Nothing is
+replaced: the copy of a.mp4 is a.rotated.mp4, or a.rotated (2).mp4 when
+that name is taken, and so on.
+  --turn DEGREES     clockwise from the movie as players show it: 90, 180,
+                     270 or -90; 0 writes a phone&apos;s rotation tag into the
+                     pictures (a movie without one is skipped: already upright)
+  --lossless         copy the streams as they are and turn only the rotation
+                     tag: instant, for current players
+  --output-dir DIR   write the copies into DIR, not beside each movie
+Exit status: 0 when every movie was saved or skipped, 1 when any failed
+(the others are still saved), 2 for a wrong command line; Ctrl+C or a
+termination signal cancels the running save, which leaves nothing, and
+exits with 128 plus the signal&apos;s number.
+Example: pivora --turn 90 --output-dir turned ~/Videos/trip/*.mp4
+
+  --help      show this help and exit
+  --version   show the version and exit
+  --verbose   copy every log line to standard error (also PIVORA_VERBOSE=1)
+  --          end of options: a MOVIE may begin with &apos;-&apos; after it
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Go</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Quick save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save &amp;all remaining with this turn</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Next movie</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Previous movie</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Forward 5 seconds</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Back 5 seconds</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>To the &amp;start</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>To the &amp;end</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Turn anti-clockwise</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Turn clockwise</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pivora</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 — Pivora</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (%2 of %3) — Pivora</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Several movies at once:
+Page Down, Page Up  next, previous
+Ctrl+Shift+S  quick save
+Ctrl+Shift+A  save all remaining with this turn</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tab or Shift+Tab	Move between the buttons and the saved copies; Return presses the one in the ring</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open or drop several movies at once: the first is shown, the others wait in order.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No free name for the copy of %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>as shown</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>90° clockwise</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>180°</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>90° anti-clockwise</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 → %2, %3</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 </TS>

@@ -20,70 +20,6 @@
         <translation>Aceptar</translation>
     </message>
     <message>
-        <source>Usage: pivora [--help | --version] [MOVIE]
-       pivora --turn DEGREES [--lossless] [--output-dir DIR] MOVIE...
-</source>
-        <translation>Uso: pivora [--help | --version] [VÍDEO]
-     pivora --turn GRADOS [--lossless] [--output-dir DIR] VÍDEO...
-</translation>
-    </message>
-    <message>
-        <source>Turn movies by quarter turns and save rotated MP4 copies.
-
-Without --turn the window opens; MOVIE is opened at start, as if it had
-been dropped on the window.
-
-With --turn no window opens (no display is needed): every MOVIE is saved
-turned, one after another, with progress on standard error. Nothing is
-replaced: the copy of a.mp4 is a.rotated.mp4, or a.rotated (2).mp4 when
-that name is taken, and so on.
-  --turn DEGREES     clockwise from the movie as players show it: 90, 180,
-                     270 or -90; 0 writes a phone&apos;s rotation tag into the
-                     pictures (a movie without one is skipped: already upright)
-  --lossless         copy the streams as they are and turn only the rotation
-                     tag: instant, for current players
-  --output-dir DIR   write the copies into DIR, not beside each movie
-Exit status: 0 when every movie was saved or skipped, 1 when any failed
-(the others are still saved), 2 for a wrong command line; Ctrl+C or a
-termination signal cancels the running save, which leaves nothing, and
-exits with 128 plus the signal&apos;s number.
-Example: pivora --turn 90 --output-dir turned ~/Videos/trip/*.mp4
-
-  --help      show this help and exit
-  --version   show the version and exit
-  --verbose   copy every log line to standard error (also PIVORA_VERBOSE=1)
-  --          end of options: a MOVIE may begin with &apos;-&apos; after it
-</source>
-        <translation>Girar vídeos en cuartos de vuelta y guardar copias MP4 giradas.
-
-Sin --turn se abre la ventana; VÍDEO se abre al inicio, como si se hubiera
-soltado sobre la ventana.
-
-Con --turn no se abre ninguna ventana (no hace falta pantalla): cada VÍDEO se
-guarda girado, uno tras otro, con el progreso en la salida de error estándar.
-No se sustituye nada: la copia de a.mp4 es a.rotated.mp4, o a.rotated (2).mp4
-si ese nombre ya existe, y así sucesivamente.
-  --turn GRADOS      en sentido horario, desde el vídeo tal como lo muestran
-                     los reproductores: 90, 180, 270 o -90; 0 aplica a las
-                     imágenes la etiqueta de rotación de un teléfono (un vídeo
-                     sin ella se omite: ya está derecho)
-  --lossless         copiar los flujos tal cual y girar solo la etiqueta de
-                     rotación: instantáneo, para reproductores actuales
-  --output-dir DIR   escribir las copias en DIR, no junto a cada vídeo
-Estado de salida: 0 si cada vídeo se guardó o se omitió, 1 si alguno falló
-(los demás se guardan igualmente), 2 si la línea de órdenes es incorrecta;
-Ctrl+C o una señal de terminación cancela el guardado en curso, que no deja
-nada, y sale con 128 más el número de la señal.
-Ejemplo: pivora --turn 90 --output-dir girados ~/Vídeos/viaje/*.mp4
-
-  --help      mostrar esta ayuda y salir
-  --version   mostrar la versión y salir
-  --verbose   copiar cada línea del registro en la salida de error estándar
-              (también PIVORA_VERBOSE=1)
-  --          fin de las opciones: después, un VÍDEO puede empezar por &apos;-&apos;
-</translation>
-    </message>
-    <message>
         <source>%1 is given twice</source>
         <translation>%1 aparece dos veces</translation>
     </message>
@@ -94,10 +30,6 @@ Ejemplo: pivora --turn 90 --output-dir girados ~/Vídeos/viaje/*.mp4
     <message>
         <source>unknown option &apos;%1&apos;</source>
         <translation>opción desconocida &apos;%1&apos;</translation>
-    </message>
-    <message>
-        <source>only one movie can be opened, %1 were given</source>
-        <translation>solo se puede abrir un vídeo, se indicaron %1</translation>
     </message>
     <message>
         <source>--turn takes 90, 180, 270, -90 or 0 degrees, not &apos;%1&apos;</source>
@@ -122,10 +54,6 @@ Ejemplo: pivora --turn 90 --output-dir girados ~/Vídeos/viaje/*.mp4
     <message>
         <source>%1 needs --turn</source>
         <translation>%1 necesita --turn</translation>
-    </message>
-    <message>
-        <source>the movie&apos;s path is empty</source>
-        <translation>la ruta del vídeo está vacía</translation>
     </message>
     <message>
         <source>Saving %1 as %2: %3%</source>
@@ -468,6 +396,149 @@ su copia se hace aquí.</translation>
     <message>
         <source>The folder of %1 is read-only: choose another folder</source>
         <translation>La carpeta de %1 es de solo lectura: elija otra carpeta</translation>
+    </message>
+    <message>
+        <source>Usage: pivora [--help | --version] [MOVIE...]
+       pivora --turn DEGREES [--lossless] [--output-dir DIR] MOVIE...
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Turn movies by quarter turns and save rotated MP4 copies.
+
+Without --turn the window opens with the movies as if they had been dropped
+on it: the first is on show, the others wait in order (Page Down opens the
+next, Page Up the previous one).
+
+With --turn no window opens (no display is needed): every MOVIE is saved
+turned, one after another, with progress on standard error. Nothing is
+replaced: the copy of a.mp4 is a.rotated.mp4, or a.rotated (2).mp4 when
+that name is taken, and so on.
+  --turn DEGREES     clockwise from the movie as players show it: 90, 180,
+                     270 or -90; 0 writes a phone&apos;s rotation tag into the
+                     pictures (a movie without one is skipped: already upright)
+  --lossless         copy the streams as they are and turn only the rotation
+                     tag: instant, for current players
+  --output-dir DIR   write the copies into DIR, not beside each movie
+Exit status: 0 when every movie was saved or skipped, 1 when any failed
+(the others are still saved), 2 for a wrong command line; Ctrl+C or a
+termination signal cancels the running save, which leaves nothing, and
+exits with 128 plus the signal&apos;s number.
+Example: pivora --turn 90 --output-dir turned ~/Videos/trip/*.mp4
+
+  --help      show this help and exit
+  --version   show the version and exit
+  --verbose   copy every log line to standard error (also PIVORA_VERBOSE=1)
+  --          end of options: a MOVIE may begin with &apos;-&apos; after it
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Go</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Quick save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save &amp;all remaining with this turn</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Next movie</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Previous movie</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Forward 5 seconds</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Back 5 seconds</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>To the &amp;start</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>To the &amp;end</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Turn anti-clockwise</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Turn clockwise</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pivora</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 — Pivora</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (%2 of %3) — Pivora</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Several movies at once:
+Page Down, Page Up  next, previous
+Ctrl+Shift+S  quick save
+Ctrl+Shift+A  save all remaining with this turn</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tab or Shift+Tab	Move between the buttons and the saved copies; Return presses the one in the ring</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open or drop several movies at once: the first is shown, the others wait in order.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No free name for the copy of %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>as shown</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>90° clockwise</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>180°</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>90° anti-clockwise</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 → %2, %3</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 </TS>

@@ -20,70 +20,6 @@
         <translation>OK</translation>
     </message>
     <message>
-        <source>Usage: pivora [--help | --version] [MOVIE]
-       pivora --turn DEGREES [--lossless] [--output-dir DIR] MOVIE...
-</source>
-        <translation>Usage : pivora [--help | --version] [VIDÉO]
-        pivora --turn DEGRÉS [--lossless] [--output-dir RÉP] VIDÉO...
-</translation>
-    </message>
-    <message>
-        <source>Turn movies by quarter turns and save rotated MP4 copies.
-
-Without --turn the window opens; MOVIE is opened at start, as if it had
-been dropped on the window.
-
-With --turn no window opens (no display is needed): every MOVIE is saved
-turned, one after another, with progress on standard error. Nothing is
-replaced: the copy of a.mp4 is a.rotated.mp4, or a.rotated (2).mp4 when
-that name is taken, and so on.
-  --turn DEGREES     clockwise from the movie as players show it: 90, 180,
-                     270 or -90; 0 writes a phone&apos;s rotation tag into the
-                     pictures (a movie without one is skipped: already upright)
-  --lossless         copy the streams as they are and turn only the rotation
-                     tag: instant, for current players
-  --output-dir DIR   write the copies into DIR, not beside each movie
-Exit status: 0 when every movie was saved or skipped, 1 when any failed
-(the others are still saved), 2 for a wrong command line; Ctrl+C or a
-termination signal cancels the running save, which leaves nothing, and
-exits with 128 plus the signal&apos;s number.
-Example: pivora --turn 90 --output-dir turned ~/Videos/trip/*.mp4
-
-  --help      show this help and exit
-  --version   show the version and exit
-  --verbose   copy every log line to standard error (also PIVORA_VERBOSE=1)
-  --          end of options: a MOVIE may begin with &apos;-&apos; after it
-</source>
-        <translation>Tourner des vidéos par quarts de tour et enregistrer des copies MP4 tournées.
-
-Sans --turn, la fenêtre s&apos;ouvre ; VIDÉO est ouverte au démarrage, comme si elle
-avait été déposée sur la fenêtre.
-
-Avec --turn, aucune fenêtre ne s&apos;ouvre (aucun affichage n&apos;est nécessaire) :
-chaque VIDÉO est enregistrée tournée, l&apos;une après l&apos;autre, avec la progression
-sur la sortie d&apos;erreur standard. Rien n&apos;est remplacé : la copie de a.mp4 est
-a.rotated.mp4, ou a.rotated (2).mp4 si ce nom est pris, et ainsi de suite.
-  --turn DEGRÉS      dans le sens horaire, à partir de la vidéo telle que les
-                     lecteurs l&apos;affichent : 90, 180, 270 ou -90 ; 0 écrit
-                     l&apos;indication de rotation d&apos;un téléphone dans les images
-                     (une vidéo sans indication est ignorée : déjà droite)
-  --lossless         copier les flux tels quels et ne tourner que l&apos;indication
-                     de rotation : instantané, pour les lecteurs récents
-  --output-dir RÉP   écrire les copies dans RÉP, pas à côté de chaque vidéo
-Code de sortie : 0 si chaque vidéo a été enregistrée ou ignorée, 1 si l&apos;une a
-échoué (les autres sont quand même enregistrées), 2 pour une ligne de commande
-erronée ; Ctrl+C ou un signal de fin annule l&apos;enregistrement en cours, qui ne
-laisse rien, et sort avec 128 plus le numéro du signal.
-Exemple : pivora --turn 90 --output-dir tournees ~/Vidéos/voyage/*.mp4
-
-  --help      afficher cette aide et quitter
-  --version   afficher la version et quitter
-  --verbose   copier chaque ligne du journal sur la sortie d&apos;erreur standard
-              (aussi PIVORA_VERBOSE=1)
-  --          fin des options : une VIDÉO peut ensuite commencer par &apos;-&apos;
-</translation>
-    </message>
-    <message>
         <source>%1 is given twice</source>
         <translation>%1 est donné deux fois</translation>
     </message>
@@ -94,10 +30,6 @@ Exemple : pivora --turn 90 --output-dir tournees ~/Vidéos/voyage/*.mp4
     <message>
         <source>unknown option &apos;%1&apos;</source>
         <translation>option inconnue &apos;%1&apos;</translation>
-    </message>
-    <message>
-        <source>only one movie can be opened, %1 were given</source>
-        <translation>une seule vidéo peut être ouverte, %1 ont été données</translation>
     </message>
     <message>
         <source>--turn takes 90, 180, 270, -90 or 0 degrees, not &apos;%1&apos;</source>
@@ -122,10 +54,6 @@ Exemple : pivora --turn 90 --output-dir tournees ~/Vidéos/voyage/*.mp4
     <message>
         <source>%1 needs --turn</source>
         <translation>%1 demande --turn</translation>
-    </message>
-    <message>
-        <source>the movie&apos;s path is empty</source>
-        <translation>le chemin de la vidéo est vide</translation>
     </message>
     <message>
         <source>Saving %1 as %2: %3%</source>
@@ -468,6 +396,149 @@ sa copie est faite ici.</translation>
     <message>
         <source>The folder of %1 is read-only: choose another folder</source>
         <translation>Le dossier de %1 est en lecture seule : choisissez un autre dossier</translation>
+    </message>
+    <message>
+        <source>Usage: pivora [--help | --version] [MOVIE...]
+       pivora --turn DEGREES [--lossless] [--output-dir DIR] MOVIE...
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Turn movies by quarter turns and save rotated MP4 copies.
+
+Without --turn the window opens with the movies as if they had been dropped
+on it: the first is on show, the others wait in order (Page Down opens the
+next, Page Up the previous one).
+
+With --turn no window opens (no display is needed): every MOVIE is saved
+turned, one after another, with progress on standard error. Nothing is
+replaced: the copy of a.mp4 is a.rotated.mp4, or a.rotated (2).mp4 when
+that name is taken, and so on.
+  --turn DEGREES     clockwise from the movie as players show it: 90, 180,
+                     270 or -90; 0 writes a phone&apos;s rotation tag into the
+                     pictures (a movie without one is skipped: already upright)
+  --lossless         copy the streams as they are and turn only the rotation
+                     tag: instant, for current players
+  --output-dir DIR   write the copies into DIR, not beside each movie
+Exit status: 0 when every movie was saved or skipped, 1 when any failed
+(the others are still saved), 2 for a wrong command line; Ctrl+C or a
+termination signal cancels the running save, which leaves nothing, and
+exits with 128 plus the signal&apos;s number.
+Example: pivora --turn 90 --output-dir turned ~/Videos/trip/*.mp4
+
+  --help      show this help and exit
+  --version   show the version and exit
+  --verbose   copy every log line to standard error (also PIVORA_VERBOSE=1)
+  --          end of options: a MOVIE may begin with &apos;-&apos; after it
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Go</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Quick save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save &amp;all remaining with this turn</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Next movie</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Previous movie</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Forward 5 seconds</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Back 5 seconds</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>To the &amp;start</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>To the &amp;end</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Turn anti-clockwise</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Turn clockwise</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pivora</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 — Pivora</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (%2 of %3) — Pivora</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Several movies at once:
+Page Down, Page Up  next, previous
+Ctrl+Shift+S  quick save
+Ctrl+Shift+A  save all remaining with this turn</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tab or Shift+Tab	Move between the buttons and the saved copies; Return presses the one in the ring</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open or drop several movies at once: the first is shown, the others wait in order.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No free name for the copy of %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>as shown</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>90° clockwise</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>180°</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>90° anti-clockwise</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 → %2, %3</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 </TS>

@@ -20,68 +20,6 @@
         <translation>OK</translation>
     </message>
     <message>
-        <source>Usage: pivora [--help | --version] [MOVIE]
-       pivora --turn DEGREES [--lossless] [--output-dir DIR] MOVIE...
-</source>
-        <translation>使い方: pivora [--help | --version] [MOVIE]
-        pivora --turn DEGREES [--lossless] [--output-dir DIR] MOVIE...
-</translation>
-    </message>
-    <message>
-        <source>Turn movies by quarter turns and save rotated MP4 copies.
-
-Without --turn the window opens; MOVIE is opened at start, as if it had
-been dropped on the window.
-
-With --turn no window opens (no display is needed): every MOVIE is saved
-turned, one after another, with progress on standard error. Nothing is
-replaced: the copy of a.mp4 is a.rotated.mp4, or a.rotated (2).mp4 when
-that name is taken, and so on.
-  --turn DEGREES     clockwise from the movie as players show it: 90, 180,
-                     270 or -90; 0 writes a phone&apos;s rotation tag into the
-                     pictures (a movie without one is skipped: already upright)
-  --lossless         copy the streams as they are and turn only the rotation
-                     tag: instant, for current players
-  --output-dir DIR   write the copies into DIR, not beside each movie
-Exit status: 0 when every movie was saved or skipped, 1 when any failed
-(the others are still saved), 2 for a wrong command line; Ctrl+C or a
-termination signal cancels the running save, which leaves nothing, and
-exits with 128 plus the signal&apos;s number.
-Example: pivora --turn 90 --output-dir turned ~/Videos/trip/*.mp4
-
-  --help      show this help and exit
-  --version   show the version and exit
-  --verbose   copy every log line to standard error (also PIVORA_VERBOSE=1)
-  --          end of options: a MOVIE may begin with &apos;-&apos; after it
-</source>
-        <translation>動画を 90 度単位で回転し、回転した MP4 のコピーを保存します。
-
---turn を付けないとウィンドウが開きます。MOVIE は起動時に、ウィンドウに
-ドロップされたときと同じように開かれます。
-
---turn を付けるとウィンドウは開きません (ディスプレイは不要です)。各 MOVIE
-を 1 つずつ順に回転して保存し、進行状況を標準エラー出力に表示します。何も
-上書きしません。a.mp4 のコピーは a.rotated.mp4 で、その名前が使われていれば
-a.rotated (2).mp4 のようになります。
-  --turn DEGREES     プレーヤーでの表示を基準に時計回りに回転: 90、180、
-                     270、-90。0 はスマートフォンの回転タグを画像に適用します
-                     (回転タグのない動画はスキップ: すでに正しい向き)
-  --lossless         ストリームをそのままコピーし、回転タグだけを回転:
-                     即座に完了、最近のプレーヤー向け
-  --output-dir DIR   コピーを各動画の隣ではなく DIR に書き込む
-終了ステータス: すべての動画が保存またはスキップされたときは 0、失敗したもの
-があるときは 1 (ほかの動画は保存されます)、コマンドラインが正しくないときは
-2。Ctrl+C または終了シグナルは実行中の保存を取り消し (何も残りません)、128 に
-シグナル番号を足した値で終了します。
-例: pivora --turn 90 --output-dir turned ~/Videos/trip/*.mp4
-
-  --help      このヘルプを表示して終了
-  --version   バージョンを表示して終了
-  --verbose   すべてのログ行を標準エラー出力にもコピー (PIVORA_VERBOSE=1 でも可)
-  --          オプションの終わり: この後の MOVIE は &apos;-&apos; で始まってもよい
-</translation>
-    </message>
-    <message>
         <source>%1 is given twice</source>
         <translation>%1 が 2 回指定されています</translation>
     </message>
@@ -92,10 +30,6 @@ a.rotated (2).mp4 のようになります。
     <message>
         <source>unknown option &apos;%1&apos;</source>
         <translation>不明なオプション &apos;%1&apos;</translation>
-    </message>
-    <message>
-        <source>only one movie can be opened, %1 were given</source>
-        <translation>開ける動画は 1 つだけですが、%1 個指定されました</translation>
     </message>
     <message>
         <source>--turn takes 90, 180, 270, -90 or 0 degrees, not &apos;%1&apos;</source>
@@ -120,10 +54,6 @@ a.rotated (2).mp4 のようになります。
     <message>
         <source>%1 needs --turn</source>
         <translation>%1 には --turn が必要です</translation>
-    </message>
-    <message>
-        <source>the movie&apos;s path is empty</source>
-        <translation>その動画のパスが空です</translation>
     </message>
     <message>
         <source>Saving %1 as %2: %3%</source>
@@ -466,6 +396,149 @@ its copy is made here.</source>
     <message>
         <source>The folder of %1 is read-only: choose another folder</source>
         <translation>%1 のフォルダーは読み取り専用です: 別のフォルダーを選んでください</translation>
+    </message>
+    <message>
+        <source>Usage: pivora [--help | --version] [MOVIE...]
+       pivora --turn DEGREES [--lossless] [--output-dir DIR] MOVIE...
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Turn movies by quarter turns and save rotated MP4 copies.
+
+Without --turn the window opens with the movies as if they had been dropped
+on it: the first is on show, the others wait in order (Page Down opens the
+next, Page Up the previous one).
+
+With --turn no window opens (no display is needed): every MOVIE is saved
+turned, one after another, with progress on standard error. Nothing is
+replaced: the copy of a.mp4 is a.rotated.mp4, or a.rotated (2).mp4 when
+that name is taken, and so on.
+  --turn DEGREES     clockwise from the movie as players show it: 90, 180,
+                     270 or -90; 0 writes a phone&apos;s rotation tag into the
+                     pictures (a movie without one is skipped: already upright)
+  --lossless         copy the streams as they are and turn only the rotation
+                     tag: instant, for current players
+  --output-dir DIR   write the copies into DIR, not beside each movie
+Exit status: 0 when every movie was saved or skipped, 1 when any failed
+(the others are still saved), 2 for a wrong command line; Ctrl+C or a
+termination signal cancels the running save, which leaves nothing, and
+exits with 128 plus the signal&apos;s number.
+Example: pivora --turn 90 --output-dir turned ~/Videos/trip/*.mp4
+
+  --help      show this help and exit
+  --version   show the version and exit
+  --verbose   copy every log line to standard error (also PIVORA_VERBOSE=1)
+  --          end of options: a MOVIE may begin with &apos;-&apos; after it
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Go</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Quick save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save &amp;all remaining with this turn</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Next movie</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Previous movie</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Forward 5 seconds</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Back 5 seconds</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>To the &amp;start</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>To the &amp;end</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Turn anti-clockwise</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Turn clockwise</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pivora</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 — Pivora</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (%2 of %3) — Pivora</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Several movies at once:
+Page Down, Page Up  next, previous
+Ctrl+Shift+S  quick save
+Ctrl+Shift+A  save all remaining with this turn</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tab or Shift+Tab	Move between the buttons and the saved copies; Return presses the one in the ring</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open or drop several movies at once: the first is shown, the others wait in order.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No free name for the copy of %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>as shown</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>90° clockwise</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>180°</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>90° anti-clockwise</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 → %2, %3</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 </TS>

@@ -20,64 +20,6 @@
         <translation>确定</translation>
     </message>
     <message>
-        <source>Usage: pivora [--help | --version] [MOVIE]
-       pivora --turn DEGREES [--lossless] [--output-dir DIR] MOVIE...
-</source>
-        <translation>用法：pivora [--help | --version] [MOVIE]
-      pivora --turn DEGREES [--lossless] [--output-dir DIR] MOVIE...
-</translation>
-    </message>
-    <message>
-        <source>Turn movies by quarter turns and save rotated MP4 copies.
-
-Without --turn the window opens; MOVIE is opened at start, as if it had
-been dropped on the window.
-
-With --turn no window opens (no display is needed): every MOVIE is saved
-turned, one after another, with progress on standard error. Nothing is
-replaced: the copy of a.mp4 is a.rotated.mp4, or a.rotated (2).mp4 when
-that name is taken, and so on.
-  --turn DEGREES     clockwise from the movie as players show it: 90, 180,
-                     270 or -90; 0 writes a phone&apos;s rotation tag into the
-                     pictures (a movie without one is skipped: already upright)
-  --lossless         copy the streams as they are and turn only the rotation
-                     tag: instant, for current players
-  --output-dir DIR   write the copies into DIR, not beside each movie
-Exit status: 0 when every movie was saved or skipped, 1 when any failed
-(the others are still saved), 2 for a wrong command line; Ctrl+C or a
-termination signal cancels the running save, which leaves nothing, and
-exits with 128 plus the signal&apos;s number.
-Example: pivora --turn 90 --output-dir turned ~/Videos/trip/*.mp4
-
-  --help      show this help and exit
-  --version   show the version and exit
-  --verbose   copy every log line to standard error (also PIVORA_VERBOSE=1)
-  --          end of options: a MOVIE may begin with &apos;-&apos; after it
-</source>
-        <translation>按 90 度旋转视频，并保存旋转后的 MP4 副本。
-
-不带 --turn 时打开窗口；MOVIE 在启动时打开，如同拖放到窗口上一样。
-
-带 --turn 时不打开窗口（不需要显示器）：每个 MOVIE 依次旋转后保存，
-进度显示在标准错误输出上。不会替换任何文件：a.mp4 的副本是 a.rotated.mp4，
-该名称已被占用时为 a.rotated (2).mp4，依此类推。
-  --turn DEGREES     以播放器显示的视频为准顺时针旋转：90、180、270 或 -90；
-                     0 将手机的旋转标记写入画面（没有旋转标记的视频将被跳过：
-                     已经是正的）
-  --lossless         原样复制数据流，仅旋转其旋转标记：即时完成，适用于较新的播放器
-  --output-dir DIR   将副本写入 DIR，而不是各视频旁边
-退出状态：所有视频均已保存或跳过时为 0，有任何失败时为 1（其余视频仍会保存），
-命令行错误时为 2；Ctrl+C 或终止信号会取消正在进行的保存（不留下任何文件），
-并以 128 加信号编号退出。
-示例：pivora --turn 90 --output-dir turned ~/Videos/trip/*.mp4
-
-  --help      显示此帮助并退出
-  --version   显示版本并退出
-  --verbose   将每一行日志也复制到标准错误输出（也可用 PIVORA_VERBOSE=1）
-  --          选项结束：其后的 MOVIE 可以以 &apos;-&apos; 开头
-</translation>
-    </message>
-    <message>
         <source>%1 is given twice</source>
         <translation>%1 指定了两次</translation>
     </message>
@@ -88,10 +30,6 @@ Example: pivora --turn 90 --output-dir turned ~/Videos/trip/*.mp4
     <message>
         <source>unknown option &apos;%1&apos;</source>
         <translation>未知选项 &apos;%1&apos;</translation>
-    </message>
-    <message>
-        <source>only one movie can be opened, %1 were given</source>
-        <translation>只能打开一个视频，但指定了 %1 个</translation>
     </message>
     <message>
         <source>--turn takes 90, 180, 270, -90 or 0 degrees, not &apos;%1&apos;</source>
@@ -116,10 +54,6 @@ Example: pivora --turn 90 --output-dir turned ~/Videos/trip/*.mp4
     <message>
         <source>%1 needs --turn</source>
         <translation>%1 需要 --turn</translation>
-    </message>
-    <message>
-        <source>the movie&apos;s path is empty</source>
-        <translation>视频的路径为空</translation>
     </message>
     <message>
         <source>Saving %1 as %2: %3%</source>
@@ -462,6 +396,149 @@ its copy is made here.</source>
     <message>
         <source>The folder of %1 is read-only: choose another folder</source>
         <translation>%1 所在的文件夹是只读的：请选择其他文件夹</translation>
+    </message>
+    <message>
+        <source>Usage: pivora [--help | --version] [MOVIE...]
+       pivora --turn DEGREES [--lossless] [--output-dir DIR] MOVIE...
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Turn movies by quarter turns and save rotated MP4 copies.
+
+Without --turn the window opens with the movies as if they had been dropped
+on it: the first is on show, the others wait in order (Page Down opens the
+next, Page Up the previous one).
+
+With --turn no window opens (no display is needed): every MOVIE is saved
+turned, one after another, with progress on standard error. Nothing is
+replaced: the copy of a.mp4 is a.rotated.mp4, or a.rotated (2).mp4 when
+that name is taken, and so on.
+  --turn DEGREES     clockwise from the movie as players show it: 90, 180,
+                     270 or -90; 0 writes a phone&apos;s rotation tag into the
+                     pictures (a movie without one is skipped: already upright)
+  --lossless         copy the streams as they are and turn only the rotation
+                     tag: instant, for current players
+  --output-dir DIR   write the copies into DIR, not beside each movie
+Exit status: 0 when every movie was saved or skipped, 1 when any failed
+(the others are still saved), 2 for a wrong command line; Ctrl+C or a
+termination signal cancels the running save, which leaves nothing, and
+exits with 128 plus the signal&apos;s number.
+Example: pivora --turn 90 --output-dir turned ~/Videos/trip/*.mp4
+
+  --help      show this help and exit
+  --version   show the version and exit
+  --verbose   copy every log line to standard error (also PIVORA_VERBOSE=1)
+  --          end of options: a MOVIE may begin with &apos;-&apos; after it
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Go</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Quick save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save &amp;all remaining with this turn</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Next movie</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Previous movie</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Forward 5 seconds</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Back 5 seconds</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>To the &amp;start</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>To the &amp;end</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Turn anti-clockwise</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Turn clockwise</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pivora</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 — Pivora</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 (%2 of %3) — Pivora</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Several movies at once:
+Page Down, Page Up  next, previous
+Ctrl+Shift+S  quick save
+Ctrl+Shift+A  save all remaining with this turn</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tab or Shift+Tab	Move between the buttons and the saved copies; Return presses the one in the ring</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open or drop several movies at once: the first is shown, the others wait in order.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No free name for the copy of %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>as shown</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>90° clockwise</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>180°</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>90° anti-clockwise</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 → %2, %3</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 </TS>

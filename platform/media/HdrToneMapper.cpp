@@ -16,6 +16,11 @@ constexpr const char* kToneMapChain =
     "zscale=transfer=linear:npl=100,format=gbrpf32le,zscale=primaries=bt709,"
     "tonemap=tonemap=hable:desat=0,zscale=transfer=bt709:matrix=bt709:range=tv,format=yuv420p";
 
+int EvenUp(int side)
+{
+    return side + side % 2;
+}
+
 const char* CurveName(AVColorTransferCharacteristic transfer)
 {
     return transfer == AVCOL_TRC_SMPTE2084 ? "PQ" : "HLG";
@@ -54,13 +59,38 @@ HRESULT HdrToneMapper::Build(const AVFrame& frame, int outWidth, int outHeight)
     outputs->filter_ctx = source_;
     inputs->name = av_strdup("out");
     inputs->filter_ctx = sink_;
-    // Another size is made first, still in the source's YUV and depth: the
-    // float stages then work on the pixels shown, not on every one of a 4K
-    // picture.
-    std::string chain = kToneMapChain;
-    if (outWidth != frame.width || outHeight != frame.height) {
-        chain = "zscale=w=" + std::to_string(outWidth) + ":h=" + std::to_string(outHeight) + ":filter=bilinear," +
-                chain;
+    // zscale reads and writes 4:2:0 only at even sizes: an odd picture kept
+    // at its size is padded by one repeated column or row (its chroma
+    // already covers it), mapped, and the result cut back to the odd size.
+    // One made smaller leaves the odd edge out, as the pad would stretch it.
+    const int mappedWidth = EvenUp(outWidth);
+    const int mappedHeight = EvenUp(outHeight);
+    int width = frame.width;
+    int height = frame.height;
+    std::string chain;
+    if (width % 2 != 0 || height % 2 != 0) {
+        if ((outWidth == width && outHeight == height) || width < 2 || height < 2) {
+            width = EvenUp(width);
+            height = EvenUp(height);
+            chain = "pad=" + std::to_string(width) + ":" + std::to_string(height) +
+                    ":0:0,fillborders=mode=smear:right=" + std::to_string(width - frame.width) +
+                    ":bottom=" + std::to_string(height - frame.height) + ",";
+        } else {
+            width -= width % 2;
+            height -= height % 2;
+            chain = "crop=" + std::to_string(width) + ":" + std::to_string(height) + ":0:0,";
+        }
+    }
+    if (mappedWidth != width || mappedHeight != height) {
+        // Another size is made first, still in the source's YUV and depth:
+        // the float stages then work on the pixels shown, not on every one of
+        // a 4K picture.
+        chain += "zscale=w=" + std::to_string(mappedWidth) + ":h=" + std::to_string(mappedHeight) +
+                 ":filter=bilinear,";
+    }
+    chain += kToneMapChain;
+    if (mappedWidth != outWidth || mappedHeight != outHeight) {
+        chain += ",crop=" + std::to_string(outWidth) + ":" + std::to_string(outHeight) + ":0:0:exact=1";
     }
     const int parsed = avfilter_graph_parse_ptr(graph_.get(), chain.c_str(), &inputs, &outputs, nullptr);
     avfilter_inout_free(&outputs);

@@ -381,7 +381,7 @@ HRESULT OutputFile::Commit()
         return ErrnoFailure(errno, "Flushing the finished file", targetPath_);
     }
     if (const CommitHook hook = g_commitHook.load()) {
-        hook();
+        hook(CommitStep::Flushed);
     }
     if (Interrupted()) {
         return Abandon("before the finished file replaced the old one");
@@ -417,6 +417,9 @@ HRESULT OutputFile::Commit()
         return ErrnoFailure(errno, "Renaming the finished file", targetPath_);
     }
     committed_ = true;
+    if (const CommitHook hook = g_commitHook.load()) {
+        hook(CommitStep::Renamed);
+    }
     // The rename itself on disk too, or a power cut could bring the old file back.
     const int folder = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0 || ::fsync(folder) != 0) {

@@ -64,8 +64,10 @@ public:
     HRESULT Commit();
 
     // Tests only: called in Commit after the fsync, before the last check of
-    // the interrupt, so a test can hold a save there. Null removes it.
-    using CommitHook = void (*)();
+    // the interrupt (Flushed), and just after the rename (Renamed), so a test
+    // can hold a save there. Null removes it.
+    enum class CommitStep { Flushed, Renamed };
+    using CommitHook = void (*)(CommitStep step);
     static void SetCommitHookForTesting(CommitHook hook);
 
 private:

@@ -37,6 +37,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
+#include <random>
 #include <regex>
 #include <set>
 
@@ -1319,4 +1321,179 @@ TEST_F(PivoraWindowTest, QuickSaveTakesTheLastDialogsKindAndFolderAndNeverReplac
                                                 out.File("a.rotated (3).mp4")}));
     EXPECT_EQ(testsupport::ReadFile(taken), "keep");
     EXPECT_NE(SavedShape(out.File("a.rotated (3).mp4")).find("rotation=-90"), std::string::npos);
+
+// Thirty saves of both kinds queued while the preview plays, every other one
+// removed or cancelled (as its row button does) at a random moment: before
+// it starts, at a point of its progress, a moment after it starts (its
+// finish included), or once complete. Every job ends complete or gone, and
+// the folder holds the completed copies and nothing else. PIVORA_SOAK_SEED
+// repeats a run.
+TEST_F(PivoraWindowTest, ManySavesRemovedOrCancelledAtRandomLoseNothing)
+{
+    uint32_t seed = std::random_device {}();
+    if (const char* chosen = std::getenv("PIVORA_SOAK_SEED")) {
+        seed = static_cast<uint32_t>(std::strtoul(chosen, nullptr, 10));
+    }
+    std::cout << "PIVORA_SOAK_SEED=" << seed << std::endl;
+    RecordProperty("seed", std::to_string(seed));
+    std::mt19937 random(seed);
+
+    Drop({SmallMovie()});
+    ASSERT_TRUE(PumpEventsUntil([&] { return player->GetPainter().GetCurrentFrame() != nullptr; }));
+    ASSERT_FALSE(player->IsPaused());
+
+    enum class Moment { Pending, AtProgress, AfterStart, Complete };
+    struct Planned {
+        uint32_t id = 0;
+        std::string output;
+        bool touched = false; // removed or cancelled by the test
+        Moment moment = Moment::Pending;
+        uint32_t progress = 0; // AtProgress: from this per mille on
+        int delayMs = 0;       // AfterStart: this long after its first progress
+        QElapsedTimer started;
+        bool pressed = false;
+        bool completed = false; // seen complete at any time
+    };
+    constexpr int kSaves = 30;
+    testsupport::TempDir dir;
+    const std::string input = SmallMovie();
+    ASSERT_FALSE(input.empty());
+    std::vector<Planned> plan(kSaves);
+    for (int i = 0; i < kSaves; ++i) {
+        plan[i].output = dir.File("copy" + std::to_string(i) + ".mp4");
+        plan[i].touched = i % 2 == 1;
+        plan[i].moment = static_cast<Moment>(random() % 4);
+        plan[i].progress = 1 + random() % 999;
+        plan[i].delayMs = static_cast<int>(random() % 120);
+    }
+
+    TranscodeJobList* jobs = pivora->GetJobList();
+    auto find = [&](uint32_t id, const TranscodeJob** job) -> int {
+        for (uint32_t i = 0; i < jobs->GetJobCount(); ++i) {
+            if (SUCCEEDED(jobs->GetJob(i, job)) && (*job)->id == id) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    };
+    auto complete = [](const TranscodeJob& job) { return job.progress == 1000 && !job.failed; };
+    int queued = 0;
+    int picturesShown = 0;
+    int64_t shown = -1;
+    int presses[3] = {}; // on pending, running and ended jobs
+    // The row button's press for `p`, once its moment has come.
+    auto pressWhenDue = [&](Planned& p) {
+        const TranscodeJob* job = nullptr;
+        const int index = find(p.id, &job);
+        if (!p.touched || p.pressed || index < 0) {
+            return;
+        }
+        const bool ended = job->progress == 1000 || job->failed;
+        if (job->progress > 0 && !p.started.isValid()) {
+            p.started.start();
+        }
+        bool due = ended;
+        switch (p.moment) {
+        case Moment::Pending:
+            due = true;
+            break;
+        case Moment::AtProgress:
+            due = due || job->progress >= p.progress;
+            break;
+        case Moment::AfterStart:
+            due = due || (p.started.isValid() && p.started.elapsed() >= p.delayMs);
+            break;
+        case Moment::Complete:
+            break;
+        }
+        if (due) {
+            ++presses[job->progress == 0 ? 0 : ended ? 2 : 1];
+            p.completed = p.completed || complete(*job);
+            p.pressed = true;
+            EXPECT_EQ(S_OK, jobs->RemoveOrCancelJob(static_cast<uint32_t>(index)));
+        }
+    };
+
+    // After every message the window handles: which jobs have completed, and
+    // the presses that have come due, made between one message and the next.
+    MessageObserver observer(pivora.get(), [&] {
+        for (int i = 0; i < queued; ++i) {
+            const TranscodeJob* job = nullptr;
+            if (find(plan[i].id, &job) >= 0 && complete(*job)) {
+                plan[i].completed = true;
+            }
+            pressWhenDue(plan[i]);
+        }
+    });
+    window->SetHandler(&observer);
+
+    // Queued a few milliseconds apart, while earlier ones run.
+    int gapMs = 0;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QElapsedTimer sinceQueued;
+    sinceQueued.start();
+    const bool ended = PumpEventsUntil(
+        [&] {
+            if (queued < kSaves && sinceQueued.elapsed() >= gapMs) {
+                // Mostly re-encoded: a lossless turn is over in a few milliseconds.
+                const TranscodeKind kind = random() % 4 != 0 ? TranscodeKind::Reencode : TranscodeKind::LosslessTurn;
+                auto job = std::make_unique<TranscodeJob>(input, plan[queued].output, 1 + queued % 3, kind);
+                plan[queued].id = job->id;
+                jobs->AddJob(std::move(job));
+                ++queued;
+                gapMs = static_cast<int>(random() % 120);
+                sinceQueued.restart();
+            }
+            for (int i = 0; i < queued; ++i) {
+                pressWhenDue(plan[i]);
+            }
+            // Played again whenever it reaches its end and stops.
+            player->Play();
+            const DecodedSample* frame = player->GetPainter().GetCurrentFrame();
+            if (frame != nullptr && frame->timestamp != shown) {
+                shown = frame->timestamp;
+                ++picturesShown;
+            }
+            return queued == kSaves && !jobs->HasUnfinishedJobs();
+        },
+        std::chrono::seconds(240));
+    const int64_t soakMs = elapsed.elapsed();
+    std::cout << "Removed " << presses[0] << " pending, cancelled " << presses[1] << " running, removed "
+              << presses[2] << " ended saves in " << soakMs << " ms" << std::endl;
+    window->SetHandler(pivora.get());
+    ASSERT_TRUE(ended) << "saves still unfinished; seed " << seed;
+
+    std::set<std::string> expected;
+    for (const Planned& p : plan) {
+        SCOPED_TRACE(p.output + "; seed " + std::to_string(seed));
+        ASSERT_TRUE(p.pressed || !p.touched);
+        const TranscodeJob* job = nullptr;
+        if (find(p.id, &job) >= 0) {
+            // An untouched save completes; a cancelled one stays only when it completed first.
+            EXPECT_EQ(JobStatusLine(*job), "Status: Complete");
+            EXPECT_TRUE(p.completed);
+        } else {
+            EXPECT_TRUE(p.touched) << "an untouched job went";
+        }
+        if (p.completed) {
+            expected.insert(std::filesystem::path(p.output).filename().string());
+        }
+    }
+    std::set<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        found.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(found, expected) << "seed " << seed;
+    for (const std::string& name : expected) {
+        std::string duration;
+        testsupport::RunCommand("ffprobe -v error -show_entries format=duration -of csv=p=0 " +
+                                    ShellQuote(dir.File(name)), &duration);
+        EXPECT_GT(std::atof(duration.c_str()), 0.9) << name << "; seed " << seed;
+    }
+    // The preview played on throughout, never held up by the saves (how
+    // smoothly is for the preview's own tests: here the saves share the cores).
+    EXPECT_TRUE(player->IsLoaded());
+    EXPECT_NE(player->GetPainter().GetCurrentFrame(), nullptr);
+    EXPECT_GT(picturesShown, 2 + soakMs / 1000) << soakMs << " ms";
 }

@@ -1,6 +1,7 @@
 #include "platform/media/FileIdentity.h"
 #include "platform/media/OutputFile.h"
 
+#include "tests/support/PassthroughMount.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -177,6 +178,19 @@ TEST(OutputFile, abandoned_leavesNothingAndAnExistingOutputUntouched)
 // Holds a commit after its fsync, the way a slow disk would, and cancels there.
 std::shared_ptr<InterruptFlag> g_heldCommit;
 
+// Commits `file`, made with g_heldCommit, with the cancel raised after the fsync.
+HRESULT CommitCancelledAtTheFlush(OutputFile& file)
+{
+    OutputFile::SetCommitHookForTesting([](OutputFile::CommitStep step) {
+        if (step == OutputFile::CommitStep::Flushed) {
+            g_heldCommit->Raise();
+        }
+    });
+    const HRESULT hr = file.Commit();
+    OutputFile::SetCommitHookForTesting(nullptr);
+    return hr;
+}
+
 TEST(OutputFile, aCancelUpToTheRename_abandonsTheFileAndKeepsTheOldOne)
 {
     TempDir dir;
@@ -189,9 +203,7 @@ TEST(OutputFile, aCancelUpToTheRename_abandonsTheFileAndKeepsTheOldOne)
     std::unique_ptr<OutputFile> file;
     ASSERT_EQ(S_OK, OutputFile::Create(path, g_heldCommit, &file));
     Write(*file, std::string(3 << 20, 'n'));
-    OutputFile::SetCommitHookForTesting([] { g_heldCommit->Raise(); });
-    EXPECT_EQ(E_ABORT, file->Commit());
-    OutputFile::SetCommitHookForTesting(nullptr);
+    EXPECT_EQ(E_ABORT, CommitCancelledAtTheFlush(*file));
     file.reset();
     EXPECT_EQ(before, Contents(dir.path()));
 
@@ -293,6 +305,53 @@ TEST(OutputFile, outputThatBecomesSpecialWhileSaving_isNotReplaced)
     ASSERT_EQ(0, ::mkfifo(path.c_str(), 0644));
     EXPECT_EQ(E_INVALIDARG, file->Commit());
     EXPECT_TRUE(S_ISFIFO(ModeOf(path)));
+}
+
+// Where the file system makes no unnamed files (here a FUSE mount) the file
+// is written under a hidden name, which a commit renames and every other end
+// removes: the folder holds the output and nothing else.
+TEST(OutputFile, withoutUnnamedFiles_theHiddenNameIsNeverLeftBehind)
+{
+    if (const std::string why = testsupport::FuseMount::Unavailable(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    testsupport::PassthroughMount mount;
+    ASSERT_TRUE(mount.Mounted());
+    const std::string path = mount.File("movie.mp4");
+
+    std::unique_ptr<OutputFile> file;
+    ASSERT_EQ(S_OK, OutputFile::Create(path, &file));
+    EXPECT_TRUE(file->HasTemporaryName());
+    Write(*file, "first");
+    ASSERT_EQ(S_OK, file->Commit());
+    file.reset();
+    const auto saved = Contents(mount.Path());
+    EXPECT_EQ((std::map<std::string, std::string> {{"movie.mp4", "first"}}), saved);
+
+    // Abandoned, cancelled held at the flush, and failed at the rename (the
+    // output became a folder meanwhile): the hidden file goes each time.
+    ASSERT_EQ(S_OK, OutputFile::Create(path, &file));
+    Write(*file, "abandoned");
+    avio_flush(file->Io());
+    EXPECT_EQ(2u, EntriesIn(mount.Path()));
+    file.reset();
+    EXPECT_EQ(saved, Contents(mount.Path()));
+
+    g_heldCommit = std::make_shared<InterruptFlag>();
+    ASSERT_EQ(S_OK, OutputFile::Create(path, g_heldCommit, &file));
+    Write(*file, "cancelled");
+    EXPECT_EQ(E_ABORT, CommitCancelledAtTheFlush(*file));
+    file.reset();
+    EXPECT_EQ(saved, Contents(mount.Path()));
+
+    const std::string late = mount.File("late.mp4");
+    ASSERT_EQ(S_OK, OutputFile::Create(late, &file));
+    Write(*file, "failed");
+    fs::create_directory(late);
+    EXPECT_EQ(E_INVALIDARG, file->Commit());
+    file.reset();
+    fs::remove(late);
+    EXPECT_EQ(saved, Contents(mount.Path()));
 }
 
 TEST(IsSameFile, ComparesSpellingAndFileIdentity)

@@ -1,10 +1,19 @@
 // The decoder's catch-up steps through a run of pictures coming late and then
 // ahead again: skipping starts at once, deepens only while pictures stay
-// late, and steps back one level per calm run.
+// late, and steps back one level per calm run. A decoder that keeps up never
+// starts it.
 
 #include "playback/CatchUpPolicy.h"
+#include "playback/VideoDecoder.h"
+
+#include "tests/playback/PlaybackTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+#include <vector>
 
 namespace {
 
@@ -40,6 +49,105 @@ TEST(CatchUpPolicyTest, SkipsWhileBehindAndStepsBackOnlyAfterACalmRun)
         EXPECT_EQ(level, step.expected) << "step " << index;
         EXPECT_EQ(policy.Current(), level);
         ++index;
+    }
+}
+
+// A silent 60 fps movie whose B-frames no frame refers to, played against a
+// clock running in real time, each picture taken when due as the painter
+// does. While the decoder keeps up (its two-picture queue only 33 ms ahead)
+// nothing is skipped; with the clock jumped ahead it skips, leaving frames
+// out, and once back in step decodes every frame again.
+TEST(CatchUpPolicyTest, TheDecoderSkipsOnlyWhileBehindAndComesBackInStep)
+{
+    playbacktest::EnsureMainWindow();
+    const std::string movie = testsupport::Fixture(
+        "catch_up_160x120_60fps_6s.mp4", "-f lavfi -i testsrc=size=160x120:rate=60:duration=6 -c:v libx264 "
+                                         "-preset veryfast -bf 2 -x264-params b-pyramid=0 -pix_fmt yuv420p");
+    ASSERT_FALSE(movie.empty());
+    VideoDecoder decoder(movie, nullptr);
+    ASSERT_EQ(decoder.Start(), S_OK);
+    // The clock starts once the first picture is there, as the player's does.
+    ASSERT_TRUE(playbacktest::PumpUntil([&] { return decoder.PeekVideoFrame() != nullptr; }));
+
+    constexpr int64_t kFrame = kTicksPerSecond / 60;
+    const auto start = std::chrono::steady_clock::now();
+    int64_t jump = 0;
+    struct Stretch {
+        std::set<DecodeSkipping> levels;
+        std::vector<int64_t> taken; // timestamps, in order
+        int64_t largestGap = 0;
+        int64_t longestStep = 0; // between two looks at the clock
+    };
+    // Plays until the clock reads `until`.
+    const auto play = [&](int64_t until) {
+        Stretch stretch;
+        int64_t previous = INT64_MIN;
+        for (;;) {
+            const int64_t now =
+                jump + std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
+                               .count() / 100;
+            decoder.SetClockTime(now);
+            if (previous != INT64_MIN) {
+                stretch.longestStep = std::max(stretch.longestStep, now - previous);
+            }
+            previous = now;
+            stretch.levels.insert(decoder.GetDecodeSkipping());
+            if (now >= until) {
+                return stretch;
+            }
+            while (const DecodedSample* frame = decoder.PeekVideoFrame()) {
+                if (frame->timestamp > now) {
+                    break;
+                }
+                if (!stretch.taken.empty()) {
+                    stretch.largestGap = std::max(stretch.largestGap, frame->timestamp - stretch.taken.back());
+                }
+                stretch.taken.push_back(frame->timestamp);
+                decoder.PopVideoFrame();
+            }
+            playbacktest::PumpFor(std::chrono::milliseconds(1));
+        }
+    };
+
+    // A picture taken more than the queue's length after its time makes the
+    // next one late whatever the decoder does: such a stretch (a loaded
+    // machine holding up this thread) cannot show that the decoder kept up.
+    std::string heldUp;
+    const auto steady = [&](const Stretch& stretch) {
+        if (stretch.longestStep < 2 * kFrame) {
+            return true;
+        }
+        heldUp += " " + std::to_string(stretch.longestStep / kTicksPerMillisecond) + " ms";
+        return false;
+    };
+
+    const Stretch inStep = play(3 * kTicksPerSecond / 2);
+    if (steady(inStep)) {
+        EXPECT_EQ(inStep.levels, std::set<DecodeSkipping> {DecodeSkipping::None});
+        EXPECT_LT(inStep.largestGap, kFrame * 3 / 2) << "a frame left out";
+    }
+    EXPECT_GT(inStep.taken.size(), 60u);
+
+    jump = kTicksPerSecond;
+    const Stretch behind = play(7 * kTicksPerSecond / 2);
+    EXPECT_TRUE(behind.levels.count(DecodeSkipping::NonReferenceFrames) != 0);
+    EXPECT_GE(behind.largestGap, 2 * kFrame) << "nothing was skipped";
+
+    const Stretch back = play(11 * kTicksPerSecond / 2);
+    if (steady(back)) {
+        EXPECT_EQ(decoder.GetDecodeSkipping(), DecodeSkipping::None);
+        // Its last second decoded whole again.
+        int64_t largestGap = 0;
+        for (size_t i = 1; i < back.taken.size(); ++i) {
+            if (back.taken[i] > back.taken.back() - kTicksPerSecond) {
+                largestGap = std::max(largestGap, back.taken[i] - back.taken[i - 1]);
+            }
+        }
+        EXPECT_LT(largestGap, kFrame * 3 / 2);
+    }
+    decoder.Shutdown();
+    if (!heldUp.empty()) {
+        GTEST_SKIP() << "this thread was held up (" << heldUp << " ): keeping up not judged";
     }
 }
 

@@ -4,11 +4,12 @@
 // stalled_mount.py). Unmounted when the object goes away, stalled reads
 // failing then, so nothing is left hanging.
 
+#include "tests/support/FuseMount.h"
 #include "tests/support/TestSupport.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <sys/types.h>
 
 namespace testsupport {
 
@@ -22,12 +23,12 @@ public:
     StalledMount& operator=(const StalledMount&) = delete;
 
     // Why no stalled mount can be made on this machine (no /dev/fuse), or "".
-    static std::string Unavailable();
+    static std::string Unavailable() { return FuseMount::Unavailable(); }
     // A movie to serve: six seconds of 320x240 H.264 in MP4 with its index
     // first, so that opening it reads only its start, and stalls come later.
     static std::string Movie();
 
-    bool Mounted() const { return mounted_; }
+    bool Mounted() const { return mount_->Mounted(); }
     // The movie on the mount.
     std::string Path() const { return mountPoint_ + "/" + name_; }
     // Whether a read has stalled, so a test knows it waited where it meant to.
@@ -36,14 +37,13 @@ public:
     std::string StalledMarker() const { return (dir_.path() / "stalled").string(); }
     // A shell command that stops serving the mount, failing every read that
     // waits on it. A process with a thread in such a read cannot end before.
-    std::string StopCommand() const { return "kill -KILL " + std::to_string(server_); }
+    std::string StopCommand() const;
 
 private:
     TempDir dir_; // holds the mount point; removed after the unmount
     std::string mountPoint_;
     std::string name_;
-    pid_t server_ = -1;
-    bool mounted_ = false;
+    std::unique_ptr<FuseMount> mount_;
 };
 
 } // namespace testsupport

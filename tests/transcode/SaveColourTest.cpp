@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <numeric>
 #include <string>
 
@@ -84,6 +85,73 @@ double MeanLuma(const std::string& movie, const std::string& filters, const std:
     const double sum = std::accumulate(bytes.begin(), bytes.end(), 0.0,
                                        [](double total, char c) { return total + static_cast<uint8_t>(c); });
     return bytes.empty() ? 0 : sum / static_cast<double>(bytes.size());
+}
+
+// The CLI's tone-map of an HDR picture, as the save's and the preview's.
+constexpr const char* kCliToneMap =
+    "zscale=transfer=linear:npl=100,format=gbrpf32le,zscale=primaries=bt709,tonemap=tonemap=hable:desat=0,"
+    "zscale=transfer=bt709:matrix=bt709:range=tv,format=yuv420p";
+
+// Every picture the reader gives the preview as NV12 (at the view's size;
+// 0 × 0 for the whole picture), rows packed one after another into `raw`.
+// Its size comes back in *width × *height; false when they change.
+bool ReadPreview(const std::string& source, uint32_t viewWidth, uint32_t viewHeight, const std::string& raw,
+                 uint32_t* width, uint32_t* height)
+{
+    std::shared_ptr<SourceReader> reader;
+    EXPECT_EQ(S_OK, MFCreateSourceReaderFromURL(source, nullptr, &reader));
+    if (!reader) {
+        return false;
+    }
+    MediaType nv12;
+    nv12.SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Video);
+    nv12.SetGUID(MF_MT_SUBTYPE, MFVideoFormat_NV12);
+    EXPECT_EQ(S_OK, reader->SetCurrentMediaType(MF_SOURCE_READER_FIRST_VIDEO_STREAM, nv12));
+    EXPECT_EQ(S_OK, reader->SetVideoViewSize(MF_SOURCE_READER_FIRST_VIDEO_STREAM, viewWidth, viewHeight));
+    std::string bytes;
+    *width = 0;
+    *height = 0;
+    for (;;) {
+        uint32_t stream = 0;
+        uint32_t flags = 0;
+        int64_t time = 0;
+        std::shared_ptr<MediaSample> sample;
+        const HRESULT hr =
+            reader->ReadSample(MF_SOURCE_READER_FIRST_VIDEO_STREAM, 0, &stream, &flags, &time, &sample);
+        EXPECT_EQ(S_OK, hr);
+        if (FAILED(hr) || (flags & MF_SOURCE_READERF_ENDOFSTREAM) != 0) {
+            break;
+        }
+        std::shared_ptr<MediaType> type;
+        EXPECT_EQ(S_OK, reader->GetCurrentMediaType(MF_SOURCE_READER_FIRST_VIDEO_STREAM, &type));
+        uint32_t w = 0;
+        uint32_t h = 0;
+        MFGetAttributeSize(*type, MF_MT_FRAME_SIZE, &w, &h);
+        if (*width != 0 && (w != *width || h != *height)) {
+            ADD_FAILURE() << "the picture size changed to " << w << "x" << h;
+            return false;
+        }
+        *width = w;
+        *height = h;
+        std::shared_ptr<MediaBuffer> buffer;
+        EXPECT_EQ(S_OK, sample->GetBufferByIndex(0, &buffer));
+        ScopedBufferLock lock(*buffer);
+        const auto pitch = static_cast<size_t>(buffer->GetPitch());
+        const char* data = reinterpret_cast<const char*>(lock.Data());
+        for (uint32_t y = 0; y < h; ++y) {
+            bytes.append(data + y * pitch, w);
+        }
+        // Interleaved chroma: a pair for each two columns, the odd one's too.
+        for (uint32_t y = 0; y < (h + 1) / 2; ++y) {
+            bytes.append(data + (h + y) * pitch, (w + 1) / 2 * 2);
+        }
+    }
+    if (bytes.empty()) {
+        ADD_FAILURE() << "no pictures from " << source;
+        return false;
+    }
+    std::ofstream(raw, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return true;
 }
 
 const char* Turn(int rotation)
@@ -168,9 +236,7 @@ TEST(SaveColour, pqHdrSource_isToneMappedToTaggedSdrAsTheCliInTheSaveAndThePrevi
               Probe(out, "pix_fmt,color_range,color_space,color_transfer,color_primaries"));
     const double ours = MeanLuma(out, "", dir.File("ours.gray"));
     const double cli = MeanLuma(source,
-                                "zscale=transfer=linear:npl=100,format=gbrpf32le,zscale=primaries=bt709,"
-                                "tonemap=tonemap=hable:desat=0,"
-                                "zscale=transfer=bt709:matrix=bt709:range=tv,format=yuv420p",
+                                kCliToneMap,
                                 dir.File("cli.gray"));
     EXPECT_NEAR(ours, cli, cli * 0.1);
 
@@ -211,6 +277,77 @@ TEST(SaveColour, pqHdrSource_isToneMappedToTaggedSdrAsTheCliInTheSaveAndThePrevi
     EXPECT_EQ(MFVideoTransFunc_709, MFGetAttributeUINT32(*type, MF_MT_TRANSFER_FUNCTION, 0));
     ASSERT_GT(count, 0u);
     EXPECT_NEAR(sum / static_cast<double>(count), cli, cli * 0.1);
+}
+
+// An odd side, which the tone-map cannot subsample, in either curve: the
+// save and the preview (whole and shrunk) come out as the CLI maps the even
+// part of the picture, which is all it can map.
+TEST(SaveColour, oddSizedHdrSources_areToneMappedAsTheCliInTheSaveAndThePreview)
+{
+    const auto factory = RegisterH264EncoderFactory();
+    const struct {
+        int width, height;
+    } sizes[] = {{641, 359}, {360, 201}, {361, 200}};
+    const struct {
+        const char* name;
+        const char* trc;
+    } curves[] = {{"hlg", "arib-std-b67"}, {"pq", "smpte2084"}};
+    for (const auto& size : sizes) {
+        for (const auto& curve : curves) {
+            const std::string w = std::to_string(size.width);
+            const std::string h = std::to_string(size.height);
+            SCOPED_TRACE(std::string(curve.name) + " " + w + "x" + h);
+            // Cropped from a larger RGB pattern: the pattern itself rounds to even.
+            const std::string name = std::string("odd_") + curve.name + "_" + w + "x" + h + ".mkv";
+            const std::string source = MakeSource(
+                {name.c_str(), (std::to_string(size.width + 1) + "x" + std::to_string(size.height + 1)).c_str(),
+                 ("-vf format=gbrp,crop=" + w + ":" + h + ":0:0,format=yuv420p10le -colorspace bt2020nc "
+                  "-color_primaries bt2020 -color_trc " + curve.trc + " -frames:v 3 -c:v ffv1").c_str()});
+            ASSERT_FALSE(source.empty());
+            ASSERT_EQ(w + "," + h, Probe(source, "width,height"));
+            const std::string even = "crop=trunc(iw/2)*2:trunc(ih/2)*2:0:0";
+            const std::string reference = even + "," + kCliToneMap;
+
+            TempDir dir;
+            const std::string out = dir.File("out.mp4");
+            ASSERT_EQ(S_OK, SaveWhole(source, out, 1));
+            EXPECT_GE(savetest::Psnr(out, source, reference + ",transpose=1"), 40.0);
+
+            // The whole picture at its odd size, then one shrunk for a small view.
+            const struct {
+                uint32_t viewWidth, viewHeight;
+                double psnr;
+            } views[] = {{0, 0, 45.0}, {100, 60, 45.0}};
+            for (const auto& view : views) {
+                SCOPED_TRACE(view.viewWidth);
+                const std::string raw = dir.File("preview.nv12");
+                uint32_t width = 0;
+                uint32_t height = 0;
+                ASSERT_TRUE(ReadPreview(source, view.viewWidth, view.viewHeight, raw, &width, &height));
+                if (view.viewWidth == 0) {
+                    EXPECT_EQ(static_cast<uint32_t>(size.width), width);
+                    EXPECT_EQ(static_cast<uint32_t>(size.height), height);
+                } else {
+                    EXPECT_LT(width, static_cast<uint32_t>(size.width) / 2);
+                }
+                // A shrunk picture is made smaller before the tone-map, as by the CLI here.
+                const std::string shrink = view.viewWidth == 0
+                                               ? std::string()
+                                               : ",zscale=w=" + std::to_string(width) + ":h=" +
+                                                     std::to_string(height) + ":filter=bilinear";
+                std::string log;
+                RunCommand("ffmpeg -nostdin -hide_banner -f rawvideo -pix_fmt nv12 -s " + std::to_string(width) +
+                               "x" + std::to_string(height) + " -i " + ShellQuote(raw) + " -i " + ShellQuote(source) +
+                               " -lavfi '[0:v]" + (view.viewWidth == 0 ? even + "," : std::string()) +
+                               "format=yuv420p[ours];[1:v]" + even + shrink + "," + kCliToneMap +
+                               "[ref];[ours][ref]psnr' -f null - 2>&1",
+                           &log);
+                const size_t at = log.rfind("average:");
+                ASSERT_NE(std::string::npos, at) << log;
+                EXPECT_GE(std::atof(log.c_str() + at + 8), view.psnr);
+            }
+        }
+    }
 }
 
 } // namespace

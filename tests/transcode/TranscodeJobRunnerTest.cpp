@@ -2,6 +2,7 @@
 
 #include "platform/media/MovieInput.h"
 #include "platform/media/OutputFile.h"
+#include "tests/support/PassthroughMount.h"
 #include "tests/support/StalledMount.h"
 #include "tests/transcode/JobTestSupport.h"
 
@@ -275,8 +276,49 @@ TEST_F(TranscodeJobRunnerTest, CancelDuringTranscodeStopsWithoutFailure)
     EXPECT_EQ(jobtest::FileCount(outDir_.path()), 0u);
 }
 
-// Holds a save's commit after its fsync until the test lets it go.
+// Both kinds of save on a file system that makes no unnamed files (a FUSE
+// mount): each completes with only its copy in the folder, and one cancelled
+// half-way leaves nothing, no hidden file either.
+TEST_F(TranscodeJobRunnerTest, SavesWhereNoUnnamedFileCanBeMadeLeaveOnlyTheirCopies)
+{
+    if (const std::string why = testsupport::FuseMount::Unavailable(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    testsupport::PassthroughMount mount;
+    ASSERT_TRUE(mount.Mounted());
+    for (const TranscodeKind kind : {TranscodeKind::Reencode, TranscodeKind::LosslessTurn}) {
+        SCOPED_TRACE(kind == TranscodeKind::Reencode ? "re-encoding" : "lossless");
+        const std::string output = mount.File("turned.mp4");
+        TranscodeJob job(jobtest::ShortClip(), output, 1, kind);
+        const auto messages = RunToCompletion(job);
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages[messages.size() - 2].msg, MSG_TRANSCODE_PROGRESS);
+        EXPECT_EQ(messages[messages.size() - 2].wParam, 1000u);
+        std::string duration;
+        testsupport::RunCommand("ffprobe -v error -show_entries format=duration -of csv=p=0 " +
+                                    testsupport::ShellQuote(output), &duration);
+        EXPECT_GT(std::atof(duration.c_str()), 0.9);
+        EXPECT_EQ(jobtest::FileCount(mount.Path()), 1u);
+        std::filesystem::remove(output);
+    }
+    EXPECT_NE(jobtest::LogSince(logOffset_).find("makes no unnamed files"), std::string::npos);
+
+    TranscodeJob job(jobtest::LongClip(), mount.File("cancelled.mp4"), 1);
+    size_t whileSaving = 0;
+    recorder_.forward = [&](HWND, const WindowMessage& message) {
+        if (message.msg == MSG_TRANSCODE_PROGRESS && runner_ != nullptr && whileSaving == 0) {
+            whileSaving = jobtest::FileCount(mount.Path());
+            runner_->RequestCancel();
+        }
+    };
+    RunToCompletion(job);
+    EXPECT_EQ(whileSaving, 1u) << "the hidden file being written";
+    EXPECT_EQ(jobtest::FileCount(mount.Path()), 0u);
+}
+
+// Holds a save's commit at one step until the test lets it go.
 struct HeldCommit {
+    OutputFile::CommitStep step = OutputFile::CommitStep::Flushed;
     std::mutex mutex;
     std::condition_variable changed;
     bool arrived = false; // guarded by mutex
@@ -284,46 +326,68 @@ struct HeldCommit {
 };
 HeldCommit* g_held = nullptr;
 
-TEST_F(TranscodeJobRunnerTest, CancelWhileTheFinishedFileIsFlushedKeepsTheOldFile)
+// A cancel while the finished file is flushed wins: the old file stays. One
+// just after the rename comes too late: the new file is in place, whole, and
+// the job completes, so the list keeps its row and the user is not told the
+// old file is safe.
+TEST_F(TranscodeJobRunnerTest, CancelUpToTheRenameKeepsTheOldFileAndAfterItTheJobCompletes)
 {
-    for (const TranscodeKind kind : {TranscodeKind::Reencode, TranscodeKind::LosslessTurn}) {
-        SCOPED_TRACE(kind == TranscodeKind::Reencode ? "re-encoding" : "lossless");
-        const std::string output = outDir_.File("turned.mp4");
-        std::ofstream(output) << "the older copy";
-        HeldCommit held;
-        g_held = &held;
-        OutputFile::SetCommitHookForTesting([] {
-            std::unique_lock lock(g_held->mutex);
-            g_held->arrived = true;
-            g_held->changed.notify_all();
-            g_held->changed.wait(lock, [] { return g_held->released; });
-        });
+    for (const auto step : {OutputFile::CommitStep::Flushed, OutputFile::CommitStep::Renamed}) {
+        for (const TranscodeKind kind : {TranscodeKind::Reencode, TranscodeKind::LosslessTurn}) {
+            const bool renamed = step == OutputFile::CommitStep::Renamed;
+            SCOPED_TRACE(std::string(renamed ? "after the rename, " : "at the flush, ") +
+                         (kind == TranscodeKind::Reencode ? "re-encoding" : "lossless"));
+            const std::string output = outDir_.File("turned.mp4");
+            std::ofstream(output) << "the older copy";
+            HeldCommit held;
+            held.step = step;
+            g_held = &held;
+            OutputFile::SetCommitHookForTesting([](OutputFile::CommitStep reached) {
+                if (reached != g_held->step) {
+                    return;
+                }
+                std::unique_lock lock(g_held->mutex);
+                g_held->arrived = true;
+                g_held->changed.notify_all();
+                g_held->changed.wait(lock, [] { return g_held->released; });
+            });
 
-        TranscodeJob job(jobtest::ShortClip(), output, 1, kind);
-        recorder_.Know(&job);
-        runner_ = std::make_unique<TranscodeJobRunner>(&job, window_.get());
-        ASSERT_EQ(runner_->Start(), S_OK);
-        ASSERT_TRUE(PumpEventsUntil([&] {
-            const std::lock_guard lock(held.mutex);
-            return held.arrived;
-        }));
-        runner_->RequestCancel();
-        {
-            const std::lock_guard lock(held.mutex);
-            held.released = true;
-            held.changed.notify_all();
-        }
-        ASSERT_TRUE(PumpEventsUntil([&] { return recorder_.Completed(job.id); }));
-        runner_.reset();
-        OutputFile::SetCommitHookForTesting(nullptr);
+            TranscodeJob job(jobtest::ShortClip(), output, 1, kind);
+            recorder_.Know(&job);
+            runner_ = std::make_unique<TranscodeJobRunner>(&job, window_.get());
+            ASSERT_EQ(runner_->Start(), S_OK);
+            ASSERT_TRUE(PumpEventsUntil([&] {
+                const std::lock_guard lock(held.mutex);
+                return held.arrived;
+            }));
+            runner_->RequestCancel();
+            {
+                const std::lock_guard lock(held.mutex);
+                held.released = true;
+                held.changed.notify_all();
+            }
+            ASSERT_TRUE(PumpEventsUntil([&] { return recorder_.Completed(job.id); }));
+            runner_.reset();
+            OutputFile::SetCommitHookForTesting(nullptr);
 
-        // Cancelled, not failed, never complete; the old file is as it was and alone.
-        for (const JobMessage& m : recorder_.For(job.id)) {
-            EXPECT_NE(m.msg, MSG_TRANSCODE_FAILED);
-            EXPECT_FALSE(m.msg == MSG_TRANSCODE_PROGRESS && m.wParam == 1000u);
+            // Never failed; complete exactly when the new file took the output's place.
+            bool complete = false;
+            for (const JobMessage& m : recorder_.For(job.id)) {
+                EXPECT_NE(m.msg, MSG_TRANSCODE_FAILED);
+                complete = complete || (m.msg == MSG_TRANSCODE_PROGRESS && m.wParam == 1000u);
+            }
+            EXPECT_EQ(complete, renamed);
+            if (renamed) {
+                std::string duration;
+                testsupport::RunCommand("ffprobe -v error -show_entries format=duration -of csv=p=0 " +
+                                            testsupport::ShellQuote(output), &duration);
+                EXPECT_GT(std::atof(duration.c_str()), 0.9);
+            } else {
+                EXPECT_EQ(testsupport::ReadFile(output), "the older copy");
+            }
+            EXPECT_EQ(jobtest::FileCount(outDir_.path()), 1u);
+            std::filesystem::remove(output);
         }
-        EXPECT_EQ(testsupport::ReadFile(output), "the older copy");
-        EXPECT_EQ(jobtest::FileCount(outDir_.path()), 1u);
     }
 }
 
