@@ -401,7 +401,9 @@ seine Kopie entsteht hier.</translation>
         <source>Usage: pivora [--help | --version] [MOVIE...]
        pivora --turn DEGREES [--lossless] [--output-dir DIR] MOVIE...
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Aufruf: pivora [--help | --version] [VIDEO...]
+        pivora --turn GRAD [--lossless] [--output-dir VERZ] VIDEO...
+</translation>
     </message>
     <message>
         <source>Turn movies by quarter turns and save rotated MP4 copies.
@@ -431,114 +433,146 @@ Example: pivora --turn 90 --output-dir turned ~/Videos/trip/*.mp4
   --verbose   copy every log line to standard error (also PIVORA_VERBOSE=1)
   --          end of options: a MOVIE may begin with &apos;-&apos; after it
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Videos in Vierteldrehungen drehen und gedrehte MP4-Kopien speichern.
+
+Ohne --turn öffnet sich das Fenster mit den Videos, als wären sie darauf
+gezogen worden: das erste wird gezeigt, die anderen warten der Reihe nach
+(Bild ab öffnet das nächste, Bild auf das vorherige).
+
+Mit --turn öffnet sich kein Fenster (es wird keine Anzeige gebraucht): jedes
+VIDEO wird gedreht gespeichert, eines nach dem anderen, mit dem Fortschritt
+auf der Standardfehlerausgabe. Nichts wird ersetzt: die Kopie von a.mp4 ist
+a.rotated.mp4, oder a.rotated (2).mp4, wenn dieser Name vergeben ist, usw.
+  --turn GRAD        im Uhrzeigersinn, ausgehend vom Video, wie Player es
+                     zeigen: 90, 180, 270 oder -90; 0 schreibt die Drehangabe
+                     eines Telefons in die Bilder (ein Video ohne sie wird
+                     übersprungen: schon aufrecht)
+  --lossless         die Datenströme unverändert kopieren und nur die
+                     Drehangabe drehen: sofort, für aktuelle Player
+  --output-dir VERZ  die Kopien nach VERZ schreiben, nicht neben jedes Video
+Rückgabewert: 0, wenn jedes Video gespeichert oder übersprungen wurde, 1, wenn
+eines fehlschlug (die übrigen werden trotzdem gespeichert), 2 bei einer
+falschen Befehlszeile; Strg+C oder ein Beendigungssignal bricht das laufende
+Speichern ab, das nichts hinterlässt, und endet mit 128 plus der Nummer des
+Signals.
+Beispiel: pivora --turn 90 --output-dir gedreht ~/Videos/Reise/*.mp4
+
+  --help      diese Hilfe zeigen und beenden
+  --version   die Version zeigen und beenden
+  --verbose   jede Protokollzeile auch auf die Standardfehlerausgabe schreiben
+              (auch PIVORA_VERBOSE=1)
+  --          Ende der Optionen: danach darf ein VIDEO mit &apos;-&apos; beginnen
+</translation>
     </message>
     <message>
         <source>&amp;Go</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Gehe zu</translation>
     </message>
     <message>
         <source>&amp;Quick save</source>
-        <translation type="unfinished"></translation>
+        <translation>S&amp;chnell speichern</translation>
     </message>
     <message>
         <source>Save &amp;all remaining with this turn</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Alle übrigen mit dieser Drehung speichern</translation>
     </message>
     <message>
         <source>&amp;Next movie</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Nächstes Video</translation>
     </message>
     <message>
         <source>&amp;Previous movie</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Vorheriges Video</translation>
     </message>
     <message>
         <source>&amp;Forward 5 seconds</source>
-        <translation type="unfinished"></translation>
+        <translation>5 Sekunden vo&amp;r</translation>
     </message>
     <message>
         <source>&amp;Back 5 seconds</source>
-        <translation type="unfinished"></translation>
+        <translation>5 Sekunden &amp;zurück</translation>
     </message>
     <message>
         <source>To the &amp;start</source>
-        <translation type="unfinished"></translation>
+        <translation>Zum &amp;Anfang</translation>
     </message>
     <message>
         <source>To the &amp;end</source>
-        <translation type="unfinished"></translation>
+        <translation>Zum &amp;Ende</translation>
     </message>
     <message>
         <source>Open</source>
-        <translation type="unfinished"></translation>
+        <translation>Öffnen</translation>
     </message>
     <message>
         <source>Play</source>
-        <translation type="unfinished"></translation>
+        <translation>Abspielen</translation>
     </message>
     <message>
         <source>Pause</source>
-        <translation type="unfinished"></translation>
+        <translation>Pause</translation>
     </message>
     <message>
         <source>Turn anti-clockwise</source>
-        <translation type="unfinished"></translation>
+        <translation>Gegen den Uhrzeigersinn drehen</translation>
     </message>
     <message>
         <source>Turn clockwise</source>
-        <translation type="unfinished"></translation>
+        <translation>Im Uhrzeigersinn drehen</translation>
     </message>
     <message>
         <source>Pivora</source>
-        <translation type="unfinished"></translation>
+        <translation>Pivora</translation>
     </message>
     <message>
         <source>%1 — Pivora</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 — Pivora</translation>
     </message>
     <message>
         <source>%1 (%2 of %3) — Pivora</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 (%2 von %3) — Pivora</translation>
     </message>
     <message>
         <source>Several movies at once:
 Page Down, Page Up  next, previous
 Ctrl+Shift+S  quick save
 Ctrl+Shift+A  save all remaining with this turn</source>
-        <translation type="unfinished"></translation>
+        <translation>Mehrere Videos auf einmal:
+Bild ab, Bild auf  nächstes, vorheriges
+Strg+Umschalt+S  schnell speichern
+Strg+Umschalt+A  alle übrigen mit dieser Drehung speichern</translation>
     </message>
     <message>
         <source>Tab or Shift+Tab	Move between the buttons and the saved copies; Return presses the one in the ring</source>
-        <translation type="unfinished"></translation>
+        <translation>Tab oder Umschalt+Tab	Zwischen den Schaltflächen und den gespeicherten Kopien wechseln; die Eingabetaste drückt die umrandete</translation>
     </message>
     <message>
         <source>Open or drop several movies at once: the first is shown, the others wait in order.</source>
-        <translation type="unfinished"></translation>
+        <translation>Mehrere Videos auf einmal öffnen oder ziehen: das erste wird gezeigt, die anderen warten der Reihe nach.</translation>
     </message>
     <message>
         <source>No free name for the copy of %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Kein freier Name für die Kopie von %1</translation>
     </message>
     <message>
         <source>as shown</source>
-        <translation type="unfinished"></translation>
+        <translation>wie angezeigt</translation>
     </message>
     <message>
         <source>90° clockwise</source>
-        <translation type="unfinished"></translation>
+        <translation>90° im Uhrzeigersinn</translation>
     </message>
     <message>
         <source>180°</source>
-        <translation type="unfinished"></translation>
+        <translation>180°</translation>
     </message>
     <message>
         <source>90° anti-clockwise</source>
-        <translation type="unfinished"></translation>
+        <translation>90° gegen den Uhrzeigersinn</translation>
     </message>
     <message>
         <source>%1 → %2, %3</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 → %2, %3</translation>
     </message>
 </context>
 </TS>

@@ -401,7 +401,9 @@ su copia se hace aquí.</translation>
         <source>Usage: pivora [--help | --version] [MOVIE...]
        pivora --turn DEGREES [--lossless] [--output-dir DIR] MOVIE...
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Uso: pivora [--help | --version] [VÍDEO...]
+     pivora --turn GRADOS [--lossless] [--output-dir DIR] VÍDEO...
+</translation>
     </message>
     <message>
         <source>Turn movies by quarter turns and save rotated MP4 copies.
@@ -431,114 +433,145 @@ Example: pivora --turn 90 --output-dir turned ~/Videos/trip/*.mp4
   --verbose   copy every log line to standard error (also PIVORA_VERBOSE=1)
   --          end of options: a MOVIE may begin with &apos;-&apos; after it
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Girar vídeos en cuartos de vuelta y guardar copias MP4 giradas.
+
+Sin --turn se abre la ventana con los vídeos como si se hubieran soltado
+sobre ella: se muestra el primero y los demás esperan en orden (Av Pág abre
+el siguiente, Re Pág el anterior).
+
+Con --turn no se abre ninguna ventana (no hace falta pantalla): cada VÍDEO se
+guarda girado, uno tras otro, con el progreso en la salida de error estándar.
+No se sustituye nada: la copia de a.mp4 es a.rotated.mp4, o a.rotated (2).mp4
+si ese nombre ya existe, y así sucesivamente.
+  --turn GRADOS      en sentido horario, desde el vídeo tal como lo muestran
+                     los reproductores: 90, 180, 270 o -90; 0 aplica a las
+                     imágenes la etiqueta de rotación de un teléfono (un vídeo
+                     sin ella se omite: ya está derecho)
+  --lossless         copiar los flujos tal cual y girar solo la etiqueta de
+                     rotación: instantáneo, para reproductores actuales
+  --output-dir DIR   escribir las copias en DIR, no junto a cada vídeo
+Estado de salida: 0 si cada vídeo se guardó o se omitió, 1 si alguno falló
+(los demás se guardan igualmente), 2 si la línea de órdenes es incorrecta;
+Ctrl+C o una señal de terminación cancela el guardado en curso, que no deja
+nada, y sale con 128 más el número de la señal.
+Ejemplo: pivora --turn 90 --output-dir girados ~/Vídeos/viaje/*.mp4
+
+  --help      mostrar esta ayuda y salir
+  --version   mostrar la versión y salir
+  --verbose   copiar cada línea del registro en la salida de error estándar
+              (también PIVORA_VERBOSE=1)
+  --          fin de las opciones: después, un VÍDEO puede empezar por &apos;-&apos;
+</translation>
     </message>
     <message>
         <source>&amp;Go</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Ir</translation>
     </message>
     <message>
         <source>&amp;Quick save</source>
-        <translation type="unfinished"></translation>
+        <translation>Guardado &amp;rápido</translation>
     </message>
     <message>
         <source>Save &amp;all remaining with this turn</source>
-        <translation type="unfinished"></translation>
+        <translation>Guardar &amp;todos los restantes con este giro</translation>
     </message>
     <message>
         <source>&amp;Next movie</source>
-        <translation type="unfinished"></translation>
+        <translation>Vídeo &amp;siguiente</translation>
     </message>
     <message>
         <source>&amp;Previous movie</source>
-        <translation type="unfinished"></translation>
+        <translation>Vídeo &amp;anterior</translation>
     </message>
     <message>
         <source>&amp;Forward 5 seconds</source>
-        <translation type="unfinished"></translation>
+        <translation>Adelan&amp;tar 5 segundos</translation>
     </message>
     <message>
         <source>&amp;Back 5 seconds</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Retroceder 5 segundos</translation>
     </message>
     <message>
         <source>To the &amp;start</source>
-        <translation type="unfinished"></translation>
+        <translation>Al &amp;principio</translation>
     </message>
     <message>
         <source>To the &amp;end</source>
-        <translation type="unfinished"></translation>
+        <translation>Al &amp;final</translation>
     </message>
     <message>
         <source>Open</source>
-        <translation type="unfinished"></translation>
+        <translation>Abrir</translation>
     </message>
     <message>
         <source>Play</source>
-        <translation type="unfinished"></translation>
+        <translation>Reproducir</translation>
     </message>
     <message>
         <source>Pause</source>
-        <translation type="unfinished"></translation>
+        <translation>Pausa</translation>
     </message>
     <message>
         <source>Turn anti-clockwise</source>
-        <translation type="unfinished"></translation>
+        <translation>Girar en sentido antihorario</translation>
     </message>
     <message>
         <source>Turn clockwise</source>
-        <translation type="unfinished"></translation>
+        <translation>Girar en sentido horario</translation>
     </message>
     <message>
         <source>Pivora</source>
-        <translation type="unfinished"></translation>
+        <translation>Pivora</translation>
     </message>
     <message>
         <source>%1 — Pivora</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 — Pivora</translation>
     </message>
     <message>
         <source>%1 (%2 of %3) — Pivora</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 (%2 de %3) — Pivora</translation>
     </message>
     <message>
         <source>Several movies at once:
 Page Down, Page Up  next, previous
 Ctrl+Shift+S  quick save
 Ctrl+Shift+A  save all remaining with this turn</source>
-        <translation type="unfinished"></translation>
+        <translation>Varios vídeos a la vez:
+Av Pág, Re Pág  siguiente, anterior
+Ctrl+Mayúsculas+S  guardado rápido
+Ctrl+Mayúsculas+A  guardar todos los restantes con este giro</translation>
     </message>
     <message>
         <source>Tab or Shift+Tab	Move between the buttons and the saved copies; Return presses the one in the ring</source>
-        <translation type="unfinished"></translation>
+        <translation>Tab o Mayúsculas+Tab	Moverse entre los botones y las copias guardadas; Intro pulsa el que está en el recuadro</translation>
     </message>
     <message>
         <source>Open or drop several movies at once: the first is shown, the others wait in order.</source>
-        <translation type="unfinished"></translation>
+        <translation>Abra o suelte varios vídeos a la vez: se muestra el primero y los demás esperan en orden.</translation>
     </message>
     <message>
         <source>No free name for the copy of %1</source>
-        <translation type="unfinished"></translation>
+        <translation>No hay ningún nombre libre para la copia de %1</translation>
     </message>
     <message>
         <source>as shown</source>
-        <translation type="unfinished"></translation>
+        <translation>tal como se muestra</translation>
     </message>
     <message>
         <source>90° clockwise</source>
-        <translation type="unfinished"></translation>
+        <translation>90° en sentido horario</translation>
     </message>
     <message>
         <source>180°</source>
-        <translation type="unfinished"></translation>
+        <translation>180°</translation>
     </message>
     <message>
         <source>90° anti-clockwise</source>
-        <translation type="unfinished"></translation>
+        <translation>90° en sentido antihorario</translation>
     </message>
     <message>
         <source>%1 → %2, %3</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 → %2, %3</translation>
     </message>
 </context>
 </TS>

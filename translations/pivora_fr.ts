@@ -401,7 +401,9 @@ sa copie est faite ici.</translation>
         <source>Usage: pivora [--help | --version] [MOVIE...]
        pivora --turn DEGREES [--lossless] [--output-dir DIR] MOVIE...
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Usage : pivora [--help | --version] [VIDÉO...]
+        pivora --turn DEGRÉS [--lossless] [--output-dir RÉP] VIDÉO...
+</translation>
     </message>
     <message>
         <source>Turn movies by quarter turns and save rotated MP4 copies.
@@ -431,114 +433,145 @@ Example: pivora --turn 90 --output-dir turned ~/Videos/trip/*.mp4
   --verbose   copy every log line to standard error (also PIVORA_VERBOSE=1)
   --          end of options: a MOVIE may begin with &apos;-&apos; after it
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Tourner des vidéos par quarts de tour et enregistrer des copies MP4 tournées.
+
+Sans --turn, la fenêtre s&apos;ouvre avec les vidéos comme si elles y avaient
+été déposées : la première est affichée, les autres attendent dans l&apos;ordre
+(Page suivante ouvre la suivante, Page précédente la précédente).
+
+Avec --turn, aucune fenêtre ne s&apos;ouvre (aucun affichage n&apos;est nécessaire) :
+chaque VIDÉO est enregistrée tournée, l&apos;une après l&apos;autre, avec la progression
+sur la sortie d&apos;erreur standard. Rien n&apos;est remplacé : la copie de a.mp4 est
+a.rotated.mp4, ou a.rotated (2).mp4 si ce nom est pris, et ainsi de suite.
+  --turn DEGRÉS      dans le sens horaire, à partir de la vidéo telle que les
+                     lecteurs l&apos;affichent : 90, 180, 270 ou -90 ; 0 écrit
+                     l&apos;indication de rotation d&apos;un téléphone dans les images
+                     (une vidéo sans indication est ignorée : déjà droite)
+  --lossless         copier les flux tels quels et ne tourner que l&apos;indication
+                     de rotation : instantané, pour les lecteurs récents
+  --output-dir RÉP   écrire les copies dans RÉP, pas à côté de chaque vidéo
+Code de sortie : 0 si chaque vidéo a été enregistrée ou ignorée, 1 si l&apos;une a
+échoué (les autres sont quand même enregistrées), 2 pour une ligne de commande
+erronée ; Ctrl+C ou un signal de fin annule l&apos;enregistrement en cours, qui ne
+laisse rien, et sort avec 128 plus le numéro du signal.
+Exemple : pivora --turn 90 --output-dir tournees ~/Vidéos/voyage/*.mp4
+
+  --help      afficher cette aide et quitter
+  --version   afficher la version et quitter
+  --verbose   copier chaque ligne du journal sur la sortie d&apos;erreur standard
+              (aussi PIVORA_VERBOSE=1)
+  --          fin des options : une VIDÉO peut ensuite commencer par &apos;-&apos;
+</translation>
     </message>
     <message>
         <source>&amp;Go</source>
-        <translation type="unfinished"></translation>
+        <translation>A&amp;ller</translation>
     </message>
     <message>
         <source>&amp;Quick save</source>
-        <translation type="unfinished"></translation>
+        <translation>Enregistrement &amp;rapide</translation>
     </message>
     <message>
         <source>Save &amp;all remaining with this turn</source>
-        <translation type="unfinished"></translation>
+        <translation>Enregistrer &amp;toutes les vidéos restantes avec cette rotation</translation>
     </message>
     <message>
         <source>&amp;Next movie</source>
-        <translation type="unfinished"></translation>
+        <translation>Vidéo &amp;suivante</translation>
     </message>
     <message>
         <source>&amp;Previous movie</source>
-        <translation type="unfinished"></translation>
+        <translation>Vidéo &amp;précédente</translation>
     </message>
     <message>
         <source>&amp;Forward 5 seconds</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Avancer de 5 secondes</translation>
     </message>
     <message>
         <source>&amp;Back 5 seconds</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Reculer de 5 secondes</translation>
     </message>
     <message>
         <source>To the &amp;start</source>
-        <translation type="unfinished"></translation>
+        <translation>Au &amp;début</translation>
     </message>
     <message>
         <source>To the &amp;end</source>
-        <translation type="unfinished"></translation>
+        <translation>À la &amp;fin</translation>
     </message>
     <message>
         <source>Open</source>
-        <translation type="unfinished"></translation>
+        <translation>Ouvrir</translation>
     </message>
     <message>
         <source>Play</source>
-        <translation type="unfinished"></translation>
+        <translation>Lecture</translation>
     </message>
     <message>
         <source>Pause</source>
-        <translation type="unfinished"></translation>
+        <translation>Pause</translation>
     </message>
     <message>
         <source>Turn anti-clockwise</source>
-        <translation type="unfinished"></translation>
+        <translation>Tourner dans le sens antihoraire</translation>
     </message>
     <message>
         <source>Turn clockwise</source>
-        <translation type="unfinished"></translation>
+        <translation>Tourner dans le sens horaire</translation>
     </message>
     <message>
         <source>Pivora</source>
-        <translation type="unfinished"></translation>
+        <translation>Pivora</translation>
     </message>
     <message>
         <source>%1 — Pivora</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 — Pivora</translation>
     </message>
     <message>
         <source>%1 (%2 of %3) — Pivora</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 (%2 sur %3) — Pivora</translation>
     </message>
     <message>
         <source>Several movies at once:
 Page Down, Page Up  next, previous
 Ctrl+Shift+S  quick save
 Ctrl+Shift+A  save all remaining with this turn</source>
-        <translation type="unfinished"></translation>
+        <translation>Plusieurs vidéos à la fois :
+Page suivante, Page précédente  suivante, précédente
+Ctrl+Maj+S  enregistrement rapide
+Ctrl+Maj+A  enregistrer toutes les vidéos restantes avec cette rotation</translation>
     </message>
     <message>
         <source>Tab or Shift+Tab	Move between the buttons and the saved copies; Return presses the one in the ring</source>
-        <translation type="unfinished"></translation>
+        <translation>Tab ou Maj+Tab	Passer d&apos;un bouton à l&apos;autre et aux copies enregistrées ; Entrée appuie sur celui qui est encadré</translation>
     </message>
     <message>
         <source>Open or drop several movies at once: the first is shown, the others wait in order.</source>
-        <translation type="unfinished"></translation>
+        <translation>Ouvrez ou déposez plusieurs vidéos à la fois : la première est affichée, les autres attendent dans l&apos;ordre.</translation>
     </message>
     <message>
         <source>No free name for the copy of %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Aucun nom libre pour la copie de %1</translation>
     </message>
     <message>
         <source>as shown</source>
-        <translation type="unfinished"></translation>
+        <translation>tel qu&apos;affiché</translation>
     </message>
     <message>
         <source>90° clockwise</source>
-        <translation type="unfinished"></translation>
+        <translation>90° dans le sens horaire</translation>
     </message>
     <message>
         <source>180°</source>
-        <translation type="unfinished"></translation>
+        <translation>180°</translation>
     </message>
     <message>
         <source>90° anti-clockwise</source>
-        <translation type="unfinished"></translation>
+        <translation>90° dans le sens antihoraire</translation>
     </message>
     <message>
         <source>%1 → %2, %3</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 → %2, %3</translation>
     </message>
 </context>
 </TS>

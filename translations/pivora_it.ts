@@ -401,7 +401,9 @@ la sua copia viene creata qui.</translation>
         <source>Usage: pivora [--help | --version] [MOVIE...]
        pivora --turn DEGREES [--lossless] [--output-dir DIR] MOVIE...
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Uso: pivora [--help | --version] [VIDEO...]
+     pivora --turn GRADI [--lossless] [--output-dir DIR] VIDEO...
+</translation>
     </message>
     <message>
         <source>Turn movies by quarter turns and save rotated MP4 copies.
@@ -431,114 +433,145 @@ Example: pivora --turn 90 --output-dir turned ~/Videos/trip/*.mp4
   --verbose   copy every log line to standard error (also PIVORA_VERBOSE=1)
   --          end of options: a MOVIE may begin with &apos;-&apos; after it
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Ruotare i video di un quarto di giro alla volta e salvare copie MP4 ruotate.
+
+Senza --turn si apre la finestra con i video come se vi fossero stati
+trascinati: il primo viene mostrato, gli altri attendono in ordine (Pag giù
+apre il successivo, Pag su il precedente).
+
+Con --turn non si apre nessuna finestra (non serve uno schermo): ogni VIDEO
+viene salvato ruotato, uno dopo l&apos;altro, con l&apos;avanzamento sullo standard
+error. Nulla viene sostituito: la copia di a.mp4 è a.rotated.mp4, oppure
+a.rotated (2).mp4 se quel nome è già usato, e così via.
+  --turn GRADI       in senso orario, a partire dal video come lo mostrano i
+                     lettori: 90, 180, 270 o -90; 0 applica alle immagini
+                     l&apos;indicazione di rotazione di un telefono (un video che
+                     non ce l&apos;ha viene saltato: è già dritto)
+  --lossless         copiare i flussi così come sono e ruotare solo
+                     l&apos;indicazione di rotazione: immediato, per i lettori attuali
+  --output-dir DIR   scrivere le copie in DIR, non accanto a ogni video
+Stato di uscita: 0 se ogni video è stato salvato o saltato, 1 se qualcuno non
+è riuscito (gli altri vengono salvati comunque), 2 per una riga di comando
+errata; Ctrl+C o un segnale di terminazione annulla il salvataggio in corso,
+che non lascia nulla, ed esce con 128 più il numero del segnale.
+Esempio: pivora --turn 90 --output-dir ruotati ~/Video/viaggio/*.mp4
+
+  --help      mostra questo aiuto ed esce
+  --version   mostra la versione ed esce
+  --verbose   copia ogni riga del registro sullo standard error
+              (anche PIVORA_VERBOSE=1)
+  --          fine delle opzioni: dopo, un VIDEO può iniziare con &apos;-&apos;
+</translation>
     </message>
     <message>
         <source>&amp;Go</source>
-        <translation type="unfinished"></translation>
+        <translation>Va&amp;i</translation>
     </message>
     <message>
         <source>&amp;Quick save</source>
-        <translation type="unfinished"></translation>
+        <translation>Salvataggio &amp;rapido</translation>
     </message>
     <message>
         <source>Save &amp;all remaining with this turn</source>
-        <translation type="unfinished"></translation>
+        <translation>Salva &amp;tutti i rimanenti con questa rotazione</translation>
     </message>
     <message>
         <source>&amp;Next movie</source>
-        <translation type="unfinished"></translation>
+        <translation>Video &amp;successivo</translation>
     </message>
     <message>
         <source>&amp;Previous movie</source>
-        <translation type="unfinished"></translation>
+        <translation>Video &amp;precedente</translation>
     </message>
     <message>
         <source>&amp;Forward 5 seconds</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Avanti di 5 secondi</translation>
     </message>
     <message>
         <source>&amp;Back 5 seconds</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Indietro di 5 secondi</translation>
     </message>
     <message>
         <source>To the &amp;start</source>
-        <translation type="unfinished"></translation>
+        <translation>All&apos;i&amp;nizio</translation>
     </message>
     <message>
         <source>To the &amp;end</source>
-        <translation type="unfinished"></translation>
+        <translation>Alla &amp;fine</translation>
     </message>
     <message>
         <source>Open</source>
-        <translation type="unfinished"></translation>
+        <translation>Apri</translation>
     </message>
     <message>
         <source>Play</source>
-        <translation type="unfinished"></translation>
+        <translation>Riproduci</translation>
     </message>
     <message>
         <source>Pause</source>
-        <translation type="unfinished"></translation>
+        <translation>Pausa</translation>
     </message>
     <message>
         <source>Turn anti-clockwise</source>
-        <translation type="unfinished"></translation>
+        <translation>Ruota in senso antiorario</translation>
     </message>
     <message>
         <source>Turn clockwise</source>
-        <translation type="unfinished"></translation>
+        <translation>Ruota in senso orario</translation>
     </message>
     <message>
         <source>Pivora</source>
-        <translation type="unfinished"></translation>
+        <translation>Pivora</translation>
     </message>
     <message>
         <source>%1 — Pivora</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 — Pivora</translation>
     </message>
     <message>
         <source>%1 (%2 of %3) — Pivora</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 (%2 di %3) — Pivora</translation>
     </message>
     <message>
         <source>Several movies at once:
 Page Down, Page Up  next, previous
 Ctrl+Shift+S  quick save
 Ctrl+Shift+A  save all remaining with this turn</source>
-        <translation type="unfinished"></translation>
+        <translation>Più video insieme:
+Pag giù, Pag su  successivo, precedente
+Ctrl+Maiusc+S  salvataggio rapido
+Ctrl+Maiusc+A  salva tutti i rimanenti con questa rotazione</translation>
     </message>
     <message>
         <source>Tab or Shift+Tab	Move between the buttons and the saved copies; Return presses the one in the ring</source>
-        <translation type="unfinished"></translation>
+        <translation>Tab o Maiusc+Tab	Spostarsi tra i pulsanti e le copie salvate; Invio preme quello evidenziato</translation>
     </message>
     <message>
         <source>Open or drop several movies at once: the first is shown, the others wait in order.</source>
-        <translation type="unfinished"></translation>
+        <translation>Apri o trascina più video insieme: il primo viene mostrato, gli altri attendono in ordine.</translation>
     </message>
     <message>
         <source>No free name for the copy of %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Nessun nome libero per la copia di %1</translation>
     </message>
     <message>
         <source>as shown</source>
-        <translation type="unfinished"></translation>
+        <translation>come mostrato</translation>
     </message>
     <message>
         <source>90° clockwise</source>
-        <translation type="unfinished"></translation>
+        <translation>90° in senso orario</translation>
     </message>
     <message>
         <source>180°</source>
-        <translation type="unfinished"></translation>
+        <translation>180°</translation>
     </message>
     <message>
         <source>90° anti-clockwise</source>
-        <translation type="unfinished"></translation>
+        <translation>90° in senso antiorario</translation>
     </message>
     <message>
         <source>%1 → %2, %3</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 → %2, %3</translation>
     </message>
 </context>
 </TS>

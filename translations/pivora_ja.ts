@@ -401,7 +401,9 @@ its copy is made here.</source>
         <source>Usage: pivora [--help | --version] [MOVIE...]
        pivora --turn DEGREES [--lossless] [--output-dir DIR] MOVIE...
 </source>
-        <translation type="unfinished"></translation>
+        <translation>使い方: pivora [--help | --version] [MOVIE...]
+        pivora --turn DEGREES [--lossless] [--output-dir DIR] MOVIE...
+</translation>
     </message>
     <message>
         <source>Turn movies by quarter turns and save rotated MP4 copies.
@@ -431,114 +433,143 @@ Example: pivora --turn 90 --output-dir turned ~/Videos/trip/*.mp4
   --verbose   copy every log line to standard error (also PIVORA_VERBOSE=1)
   --          end of options: a MOVIE may begin with &apos;-&apos; after it
 </source>
-        <translation type="unfinished"></translation>
+        <translation>動画を 90 度単位で回転し、回転した MP4 のコピーを保存します。
+
+--turn を付けないとウィンドウが開き、MOVIE はウィンドウにドロップされた
+ときと同じように開かれます。最初の動画が表示され、残りは順番に待機します
+(Page Down で次、Page Up で前の動画を開きます)。
+
+--turn を付けるとウィンドウは開きません (ディスプレイは不要です)。各 MOVIE
+を 1 つずつ順に回転して保存し、進行状況を標準エラー出力に表示します。何も
+上書きしません。a.mp4 のコピーは a.rotated.mp4 で、その名前が使われていれば
+a.rotated (2).mp4 のようになります。
+  --turn DEGREES     プレーヤーでの表示を基準に時計回りに回転: 90、180、
+                     270、-90。0 はスマートフォンの回転タグを画像に適用します
+                     (回転タグのない動画はスキップ: すでに正しい向き)
+  --lossless         ストリームをそのままコピーし、回転タグだけを回転:
+                     即座に完了、最近のプレーヤー向け
+  --output-dir DIR   コピーを各動画の隣ではなく DIR に書き込む
+終了ステータス: すべての動画が保存またはスキップされたときは 0、失敗したもの
+があるときは 1 (ほかの動画は保存されます)、コマンドラインが正しくないときは
+2。Ctrl+C または終了シグナルは実行中の保存を取り消し (何も残りません)、128 に
+シグナル番号を足した値で終了します。
+例: pivora --turn 90 --output-dir turned ~/Videos/trip/*.mp4
+
+  --help      このヘルプを表示して終了
+  --version   バージョンを表示して終了
+  --verbose   すべてのログ行を標準エラー出力にもコピー (PIVORA_VERBOSE=1 でも可)
+  --          オプションの終わり: この後の MOVIE は &apos;-&apos; で始まってもよい
+</translation>
     </message>
     <message>
         <source>&amp;Go</source>
-        <translation type="unfinished"></translation>
+        <translation>移動(&amp;G)</translation>
     </message>
     <message>
         <source>&amp;Quick save</source>
-        <translation type="unfinished"></translation>
+        <translation>クイック保存(&amp;Q)</translation>
     </message>
     <message>
         <source>Save &amp;all remaining with this turn</source>
-        <translation type="unfinished"></translation>
+        <translation>残りをすべてこの回転で保存(&amp;A)</translation>
     </message>
     <message>
         <source>&amp;Next movie</source>
-        <translation type="unfinished"></translation>
+        <translation>次の動画(&amp;N)</translation>
     </message>
     <message>
         <source>&amp;Previous movie</source>
-        <translation type="unfinished"></translation>
+        <translation>前の動画(&amp;P)</translation>
     </message>
     <message>
         <source>&amp;Forward 5 seconds</source>
-        <translation type="unfinished"></translation>
+        <translation>5 秒進む(&amp;F)</translation>
     </message>
     <message>
         <source>&amp;Back 5 seconds</source>
-        <translation type="unfinished"></translation>
+        <translation>5 秒戻る(&amp;B)</translation>
     </message>
     <message>
         <source>To the &amp;start</source>
-        <translation type="unfinished"></translation>
+        <translation>先頭へ(&amp;S)</translation>
     </message>
     <message>
         <source>To the &amp;end</source>
-        <translation type="unfinished"></translation>
+        <translation>末尾へ(&amp;E)</translation>
     </message>
     <message>
         <source>Open</source>
-        <translation type="unfinished"></translation>
+        <translation>開く</translation>
     </message>
     <message>
         <source>Play</source>
-        <translation type="unfinished"></translation>
+        <translation>再生</translation>
     </message>
     <message>
         <source>Pause</source>
-        <translation type="unfinished"></translation>
+        <translation>一時停止</translation>
     </message>
     <message>
         <source>Turn anti-clockwise</source>
-        <translation type="unfinished"></translation>
+        <translation>反時計回りに回転</translation>
     </message>
     <message>
         <source>Turn clockwise</source>
-        <translation type="unfinished"></translation>
+        <translation>時計回りに回転</translation>
     </message>
     <message>
         <source>Pivora</source>
-        <translation type="unfinished"></translation>
+        <translation>Pivora</translation>
     </message>
     <message>
         <source>%1 — Pivora</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 — Pivora</translation>
     </message>
     <message>
         <source>%1 (%2 of %3) — Pivora</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 (%2/%3) — Pivora</translation>
     </message>
     <message>
         <source>Several movies at once:
 Page Down, Page Up  next, previous
 Ctrl+Shift+S  quick save
 Ctrl+Shift+A  save all remaining with this turn</source>
-        <translation type="unfinished"></translation>
+        <translation>複数の動画を一度に:
+Page Down, Page Up  次へ、前へ
+Ctrl+Shift+S  クイック保存
+Ctrl+Shift+A  残りをすべてこの回転で保存</translation>
     </message>
     <message>
         <source>Tab or Shift+Tab	Move between the buttons and the saved copies; Return presses the one in the ring</source>
-        <translation type="unfinished"></translation>
+        <translation>Tab または Shift+Tab	ボタンと保存したコピーの間を移動します。Return で枠の付いた項目を押します</translation>
     </message>
     <message>
         <source>Open or drop several movies at once: the first is shown, the others wait in order.</source>
-        <translation type="unfinished"></translation>
+        <translation>複数の動画を一度に開くかドロップできます。最初の動画が表示され、残りは順番に待機します。</translation>
     </message>
     <message>
         <source>No free name for the copy of %1</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 のコピーに使える名前がありません</translation>
     </message>
     <message>
         <source>as shown</source>
-        <translation type="unfinished"></translation>
+        <translation>表示どおり</translation>
     </message>
     <message>
         <source>90° clockwise</source>
-        <translation type="unfinished"></translation>
+        <translation>時計回りに 90°</translation>
     </message>
     <message>
         <source>180°</source>
-        <translation type="unfinished"></translation>
+        <translation>180°</translation>
     </message>
     <message>
         <source>90° anti-clockwise</source>
-        <translation type="unfinished"></translation>
+        <translation>反時計回りに 90°</translation>
     </message>
     <message>
         <source>%1 → %2, %3</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 → %2、%3</translation>
     </message>
 </context>
 </TS>

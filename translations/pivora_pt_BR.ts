@@ -401,7 +401,9 @@ a cópia é feita aqui.</translation>
         <source>Usage: pivora [--help | --version] [MOVIE...]
        pivora --turn DEGREES [--lossless] [--output-dir DIR] MOVIE...
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Uso: pivora [--help | --version] [VÍDEO...]
+     pivora --turn GRAUS [--lossless] [--output-dir DIR] VÍDEO...
+</translation>
     </message>
     <message>
         <source>Turn movies by quarter turns and save rotated MP4 copies.
@@ -431,114 +433,145 @@ Example: pivora --turn 90 --output-dir turned ~/Videos/trip/*.mp4
   --verbose   copy every log line to standard error (also PIVORA_VERBOSE=1)
   --          end of options: a MOVIE may begin with &apos;-&apos; after it
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Girar vídeos em quartos de volta e salvar cópias MP4 giradas.
+
+Sem --turn, a janela se abre com os vídeos como se tivessem sido soltos
+nela: o primeiro é exibido, os outros aguardam em ordem (Page Down abre o
+próximo, Page Up o anterior).
+
+Com --turn, nenhuma janela se abre (não é preciso tela): cada VÍDEO é salvo
+girado, um após o outro, com o progresso na saída de erro padrão. Nada é
+substituído: a cópia de a.mp4 é a.rotated.mp4, ou a.rotated (2).mp4 quando
+esse nome já existe, e assim por diante.
+  --turn GRAUS       no sentido horário, a partir do vídeo como os players o
+                     mostram: 90, 180, 270 ou -90; 0 grava nas imagens a
+                     marca de rotação de um celular (um vídeo sem ela é
+                     pulado: já está em pé)
+  --lossless         copiar os fluxos como estão e girar só a marca de
+                     rotação: instantâneo, para players atuais
+  --output-dir DIR   gravar as cópias em DIR, não ao lado de cada vídeo
+Status de saída: 0 quando cada vídeo foi salvo ou pulado, 1 quando algum falhou
+(os outros são salvos mesmo assim), 2 para uma linha de comando errada; Ctrl+C
+ou um sinal de término cancela o salvamento em andamento, que não deixa nada,
+e sai com 128 mais o número do sinal.
+Exemplo: pivora --turn 90 --output-dir girados ~/Vídeos/viagem/*.mp4
+
+  --help      mostrar esta ajuda e sair
+  --version   mostrar a versão e sair
+  --verbose   copiar cada linha do registro na saída de erro padrão
+              (também PIVORA_VERBOSE=1)
+  --          fim das opções: depois disso um VÍDEO pode começar com &apos;-&apos;
+</translation>
     </message>
     <message>
         <source>&amp;Go</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Ir</translation>
     </message>
     <message>
         <source>&amp;Quick save</source>
-        <translation type="unfinished"></translation>
+        <translation>Salvamento rá&amp;pido</translation>
     </message>
     <message>
         <source>Save &amp;all remaining with this turn</source>
-        <translation type="unfinished"></translation>
+        <translation>Salvar &amp;todos os restantes com este giro</translation>
     </message>
     <message>
         <source>&amp;Next movie</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Próximo vídeo</translation>
     </message>
     <message>
         <source>&amp;Previous movie</source>
-        <translation type="unfinished"></translation>
+        <translation>Vídeo &amp;anterior</translation>
     </message>
     <message>
         <source>&amp;Forward 5 seconds</source>
-        <translation type="unfinished"></translation>
+        <translation>Avançar 5 &amp;segundos</translation>
     </message>
     <message>
         <source>&amp;Back 5 seconds</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Voltar 5 segundos</translation>
     </message>
     <message>
         <source>To the &amp;start</source>
-        <translation type="unfinished"></translation>
+        <translation>Para o &amp;início</translation>
     </message>
     <message>
         <source>To the &amp;end</source>
-        <translation type="unfinished"></translation>
+        <translation>Para o &amp;fim</translation>
     </message>
     <message>
         <source>Open</source>
-        <translation type="unfinished"></translation>
+        <translation>Abrir</translation>
     </message>
     <message>
         <source>Play</source>
-        <translation type="unfinished"></translation>
+        <translation>Reproduzir</translation>
     </message>
     <message>
         <source>Pause</source>
-        <translation type="unfinished"></translation>
+        <translation>Pausar</translation>
     </message>
     <message>
         <source>Turn anti-clockwise</source>
-        <translation type="unfinished"></translation>
+        <translation>Girar no sentido anti-horário</translation>
     </message>
     <message>
         <source>Turn clockwise</source>
-        <translation type="unfinished"></translation>
+        <translation>Girar no sentido horário</translation>
     </message>
     <message>
         <source>Pivora</source>
-        <translation type="unfinished"></translation>
+        <translation>Pivora</translation>
     </message>
     <message>
         <source>%1 — Pivora</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 — Pivora</translation>
     </message>
     <message>
         <source>%1 (%2 of %3) — Pivora</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 (%2 de %3) — Pivora</translation>
     </message>
     <message>
         <source>Several movies at once:
 Page Down, Page Up  next, previous
 Ctrl+Shift+S  quick save
 Ctrl+Shift+A  save all remaining with this turn</source>
-        <translation type="unfinished"></translation>
+        <translation>Vários vídeos de uma vez:
+Page Down, Page Up  próximo, anterior
+Ctrl+Shift+S  salvamento rápido
+Ctrl+Shift+A  salvar todos os restantes com este giro</translation>
     </message>
     <message>
         <source>Tab or Shift+Tab	Move between the buttons and the saved copies; Return presses the one in the ring</source>
-        <translation type="unfinished"></translation>
+        <translation>Tab ou Shift+Tab	Mover entre os botões e as cópias salvas; Enter pressiona o que está destacado</translation>
     </message>
     <message>
         <source>Open or drop several movies at once: the first is shown, the others wait in order.</source>
-        <translation type="unfinished"></translation>
+        <translation>Abra ou solte vários vídeos de uma vez: o primeiro é exibido, os outros aguardam em ordem.</translation>
     </message>
     <message>
         <source>No free name for the copy of %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Nenhum nome livre para a cópia de %1</translation>
     </message>
     <message>
         <source>as shown</source>
-        <translation type="unfinished"></translation>
+        <translation>como exibido</translation>
     </message>
     <message>
         <source>90° clockwise</source>
-        <translation type="unfinished"></translation>
+        <translation>90° no sentido horário</translation>
     </message>
     <message>
         <source>180°</source>
-        <translation type="unfinished"></translation>
+        <translation>180°</translation>
     </message>
     <message>
         <source>90° anti-clockwise</source>
-        <translation type="unfinished"></translation>
+        <translation>90° no sentido anti-horário</translation>
     </message>
     <message>
         <source>%1 → %2, %3</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 → %2, %3</translation>
     </message>
 </context>
 </TS>

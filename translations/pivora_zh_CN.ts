@@ -401,7 +401,9 @@ its copy is made here.</source>
         <source>Usage: pivora [--help | --version] [MOVIE...]
        pivora --turn DEGREES [--lossless] [--output-dir DIR] MOVIE...
 </source>
-        <translation type="unfinished"></translation>
+        <translation>用法：pivora [--help | --version] [MOVIE...]
+      pivora --turn DEGREES [--lossless] [--output-dir DIR] MOVIE...
+</translation>
     </message>
     <message>
         <source>Turn movies by quarter turns and save rotated MP4 copies.
@@ -431,114 +433,139 @@ Example: pivora --turn 90 --output-dir turned ~/Videos/trip/*.mp4
   --verbose   copy every log line to standard error (also PIVORA_VERBOSE=1)
   --          end of options: a MOVIE may begin with &apos;-&apos; after it
 </source>
-        <translation type="unfinished"></translation>
+        <translation>按 90 度旋转视频，并保存旋转后的 MP4 副本。
+
+不带 --turn 时打开窗口，MOVIE 如同拖放到窗口上一样打开：显示第一个，
+其余的按顺序等待（Page Down 打开下一个，Page Up 打开上一个）。
+
+带 --turn 时不打开窗口（不需要显示器）：每个 MOVIE 依次旋转后保存，
+进度显示在标准错误输出上。不会替换任何文件：a.mp4 的副本是 a.rotated.mp4，
+该名称已被占用时为 a.rotated (2).mp4，依此类推。
+  --turn DEGREES     以播放器显示的视频为准顺时针旋转：90、180、270 或 -90；
+                     0 将手机的旋转标记写入画面（没有旋转标记的视频将被跳过：
+                     已经是正的）
+  --lossless         原样复制数据流，仅旋转其旋转标记：即时完成，适用于较新的播放器
+  --output-dir DIR   将副本写入 DIR，而不是各视频旁边
+退出状态：所有视频均已保存或跳过时为 0，有任何失败时为 1（其余视频仍会保存），
+命令行错误时为 2；Ctrl+C 或终止信号会取消正在进行的保存（不留下任何文件），
+并以 128 加信号编号退出。
+示例：pivora --turn 90 --output-dir turned ~/Videos/trip/*.mp4
+
+  --help      显示此帮助并退出
+  --version   显示版本并退出
+  --verbose   将每一行日志也复制到标准错误输出（也可用 PIVORA_VERBOSE=1）
+  --          选项结束：其后的 MOVIE 可以以 &apos;-&apos; 开头
+</translation>
     </message>
     <message>
         <source>&amp;Go</source>
-        <translation type="unfinished"></translation>
+        <translation>转到(&amp;G)</translation>
     </message>
     <message>
         <source>&amp;Quick save</source>
-        <translation type="unfinished"></translation>
+        <translation>快速保存(&amp;Q)</translation>
     </message>
     <message>
         <source>Save &amp;all remaining with this turn</source>
-        <translation type="unfinished"></translation>
+        <translation>以此旋转保存其余全部(&amp;A)</translation>
     </message>
     <message>
         <source>&amp;Next movie</source>
-        <translation type="unfinished"></translation>
+        <translation>下一个视频(&amp;N)</translation>
     </message>
     <message>
         <source>&amp;Previous movie</source>
-        <translation type="unfinished"></translation>
+        <translation>上一个视频(&amp;P)</translation>
     </message>
     <message>
         <source>&amp;Forward 5 seconds</source>
-        <translation type="unfinished"></translation>
+        <translation>前进 5 秒(&amp;F)</translation>
     </message>
     <message>
         <source>&amp;Back 5 seconds</source>
-        <translation type="unfinished"></translation>
+        <translation>后退 5 秒(&amp;B)</translation>
     </message>
     <message>
         <source>To the &amp;start</source>
-        <translation type="unfinished"></translation>
+        <translation>到开头(&amp;S)</translation>
     </message>
     <message>
         <source>To the &amp;end</source>
-        <translation type="unfinished"></translation>
+        <translation>到结尾(&amp;E)</translation>
     </message>
     <message>
         <source>Open</source>
-        <translation type="unfinished"></translation>
+        <translation>打开</translation>
     </message>
     <message>
         <source>Play</source>
-        <translation type="unfinished"></translation>
+        <translation>播放</translation>
     </message>
     <message>
         <source>Pause</source>
-        <translation type="unfinished"></translation>
+        <translation>暂停</translation>
     </message>
     <message>
         <source>Turn anti-clockwise</source>
-        <translation type="unfinished"></translation>
+        <translation>逆时针旋转</translation>
     </message>
     <message>
         <source>Turn clockwise</source>
-        <translation type="unfinished"></translation>
+        <translation>顺时针旋转</translation>
     </message>
     <message>
         <source>Pivora</source>
-        <translation type="unfinished"></translation>
+        <translation>Pivora</translation>
     </message>
     <message>
         <source>%1 — Pivora</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 — Pivora</translation>
     </message>
     <message>
         <source>%1 (%2 of %3) — Pivora</source>
-        <translation type="unfinished"></translation>
+        <translation>%1（第 %2 个，共 %3 个）— Pivora</translation>
     </message>
     <message>
         <source>Several movies at once:
 Page Down, Page Up  next, previous
 Ctrl+Shift+S  quick save
 Ctrl+Shift+A  save all remaining with this turn</source>
-        <translation type="unfinished"></translation>
+        <translation>一次打开多个视频：
+Page Down、Page Up  下一个、上一个
+Ctrl+Shift+S  快速保存
+Ctrl+Shift+A  以此旋转保存其余全部</translation>
     </message>
     <message>
         <source>Tab or Shift+Tab	Move between the buttons and the saved copies; Return presses the one in the ring</source>
-        <translation type="unfinished"></translation>
+        <translation>Tab 或 Shift+Tab	在按钮和已保存的副本之间移动；按回车键按下带框的项目</translation>
     </message>
     <message>
         <source>Open or drop several movies at once: the first is shown, the others wait in order.</source>
-        <translation type="unfinished"></translation>
+        <translation>可一次打开或拖放多个视频：显示第一个，其余的按顺序等待。</translation>
     </message>
     <message>
         <source>No free name for the copy of %1</source>
-        <translation type="unfinished"></translation>
+        <translation>没有可用于 %1 副本的名称</translation>
     </message>
     <message>
         <source>as shown</source>
-        <translation type="unfinished"></translation>
+        <translation>按显示方向</translation>
     </message>
     <message>
         <source>90° clockwise</source>
-        <translation type="unfinished"></translation>
+        <translation>顺时针 90°</translation>
     </message>
     <message>
         <source>180°</source>
-        <translation type="unfinished"></translation>
+        <translation>180°</translation>
     </message>
     <message>
         <source>90° anti-clockwise</source>
-        <translation type="unfinished"></translation>
+        <translation>逆时针 90°</translation>
     </message>
     <message>
         <source>%1 → %2, %3</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 → %2，%3</translation>
     </message>
 </context>
 </TS>
