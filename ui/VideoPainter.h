@@ -11,9 +11,9 @@
 // RGB32 frames itself with QPainter, and says why in the log.
 // Window thread only.
 
+#include "platform/window/EventHandler.h"
 #include "ui/DecodedSample.h"
 #include "ui/DisplayAdapter.h"
-#include "ui/EventHandler.h"
 #include "ui/PresentationClock.h"
 #include "ui/Rgb32FrameConverter.h"
 #include "ui/VideoFrameSource.h"
