@@ -1,6 +1,7 @@
 // The decoder's catch-up steps through a run of pictures coming late and then
 // ahead again: skipping starts at once, deepens only while pictures stay
-// late, and steps back one level per calm run.
+// late, and steps back one level per calm run; a picture late by less than
+// the painter's look costs no picture and starts nothing.
 
 #include "playback/CatchUpPolicy.h"
 
@@ -21,11 +22,12 @@ TEST(CatchUpPolicyTest, SkipsWhileBehindAndStepsBackOnlyAfterACalmRun)
     const Step steps[] = {
         {10, -300 * kMs, DecodeSkipping::None},              // well ahead
         {20, -10 * kMs, DecodeSkipping::None},               // barely in time, as a keeping-up decoder is
-        {1, 10 * kMs, DecodeSkipping::NonReferenceFrames},   // late: starts at once
+        {3, 10 * kMs, DecodeSkipping::None},                 // late by less than a look of the painter
+        {1, 30 * kMs, DecodeSkipping::NonReferenceFrames},   // later: starts at once
         {CatchUpPolicy::kSettlePictures, 30 * kMs, DecodeSkipping::NonReferenceFrames}, // settling
         {1, 30 * kMs, DecodeSkipping::LoopFilter},           // still late after settling
         {CatchUpPolicy::kCalmPictures - 1, -200 * kMs, DecodeSkipping::LoopFilter},
-        {1, 5 * kMs, DecodeSkipping::LoopFilter},            // late again: the calm run starts over
+        {1, 5 * kMs, DecodeSkipping::LoopFilter},            // barely late: the calm run starts over
         {CatchUpPolicy::kCalmPictures, -200 * kMs, DecodeSkipping::NonReferenceFrames},
         {CatchUpPolicy::kCalmPictures - 1, -200 * kMs, DecodeSkipping::NonReferenceFrames},
         {1, -200 * kMs, DecodeSkipping::None},
