@@ -136,18 +136,13 @@ int main(int argc, char** argv)
             }
             QCoreApplication::exit(0);
         };
-        // The end: the clock at the length, less a tick (a movie exactly that long ends there), or
-        // back at the start (the movie ended sooner and plays again).
-        int64_t clockMax = 0;
+        // The end: the clock at the length, less a tick, or the movie at its end (it loads again).
         QObject::connect(&stallTimer, &QTimer::timeout, [&] {
             int64_t clockTime = 0;
-            if (measuring && player.GetClock() != nullptr && SUCCEEDED(player.GetClock()->GetTime(&clockTime))) {
-                if (TicksToMilliseconds(clockTime) >= seconds * 1000.0 - VideoPainter::kRepaintIntervalMs ||
-                    clockTime < clockMax - kTicksPerSecond) {
-                    finish();
-                    return;
-                }
-                clockMax = std::max(clockMax, clockTime);
+            if (measuring && player.GetClock() != nullptr && SUCCEEDED(player.GetClock()->GetTime(&clockTime)) &&
+                TicksToMilliseconds(clockTime) >= seconds * 1000.0 - VideoPainter::kRepaintIntervalMs) {
+                finish();
+                return;
             }
             if (measuring && sinceTick.isValid()) {
                 const double gapMs = static_cast<double>(sinceTick.nsecsElapsed()) / 1e6;
@@ -164,6 +159,11 @@ int main(int argc, char** argv)
         player.AddListener(PlayerFailed, [&] {
             failed = true;
             QCoreApplication::exit(0);
+        });
+        player.AddListener(PlayerLoaded, [&] {
+            if (measuring) {
+                finish();
+            }
         });
         player.AddListener(PlayerPlaying, [&] {
             measuring = true;
