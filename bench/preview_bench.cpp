@@ -1,10 +1,14 @@
-// Plays a movie through the preview (player, decoder, clock, GL painter) in a
-// window for a while and reports how well the picture kept to the clock:
+// Plays SECONDS of a movie (by the playback clock, as other players count a
+// length) through the preview (player, decoder, clock, GL painter) in a window
+// and reports how well the picture kept to the clock:
 //   preview_bench INPUT SECONDS
 // Last line: shown=N dropped=M offset_med_ms=X offset_p95_ms=Y repaint_med_ms=Z repaint_max_ms=W cpu_s=C
-//            stall_max_ms=S end_offset_ms=E
+//            stall_max_ms=S end_offset_ms=E paints=P wall_s=T
 //   shown      frames that were drawn
-//   dropped    frames popped from the decoder but never drawn (overtaken before a repaint)
+//   dropped    frames popped from the decoder but never drawn (overtaken before a repaint);
+//              frames the decoder skipped are in neither count
+//   paints     repaints that drew a frame, new or not (more than shown: repaints without a new frame)
+//   wall_s     seconds from playing to the clock reaching SECONDS
 //   offset     clock time minus the drawn frame's time stamp, at every repaint that drew
 //   repaint    window-thread time per repaint (median and longest)
 //   cpu_s      user + system CPU seconds of the whole process
@@ -98,11 +102,13 @@ int main(int argc, char** argv)
         std::vector<double> repaintMs;
         long shown = 0;
         long taken = 0;
+        long paints = 0;
         bool measuring = false;
         player.GetPainter().SetRepaintObserver([&](const RepaintReport& report) {
             if (!measuring) {
                 return;
             }
+            ++paints;
             repaintMs.push_back(report.paintMs);
             offsetsMs.push_back(TicksToMilliseconds(report.clockTime - report.frameTime));
             taken += report.framesTaken;
@@ -118,7 +124,26 @@ int main(int argc, char** argv)
         double stallMaxMs = 0;
         QElapsedTimer sincePlaying;
         double stallAtS = 0;
+        double endOffsetMs = 0;
+        double wallS = 0;
+        const auto finish = [&] {
+            measuring = false;
+            wallS = static_cast<double>(sincePlaying.elapsed()) / 1000.0;
+            int64_t clockTime = 0;
+            const DecodedSample* frame = player.GetPainter().GetCurrentFrame();
+            if (player.GetClock() != nullptr && frame != nullptr && SUCCEEDED(player.GetClock()->GetTime(&clockTime))) {
+                endOffsetMs = TicksToMilliseconds(clockTime - frame->timestamp);
+            }
+            QCoreApplication::exit(0);
+        };
+        // The end: the clock at the length, less a tick, or the movie at its end (it loads again).
         QObject::connect(&stallTimer, &QTimer::timeout, [&] {
+            int64_t clockTime = 0;
+            if (measuring && player.GetClock() != nullptr && SUCCEEDED(player.GetClock()->GetTime(&clockTime)) &&
+                TicksToMilliseconds(clockTime) >= seconds * 1000.0 - VideoPainter::kRepaintIntervalMs) {
+                finish();
+                return;
+            }
             if (measuring && sinceTick.isValid()) {
                 const double gapMs = static_cast<double>(sinceTick.nsecsElapsed()) / 1e6;
                 if (gapMs > stallMaxMs) {
@@ -129,28 +154,24 @@ int main(int argc, char** argv)
             sinceTick.start();
         });
         stallTimer.start(VideoPainter::kRepaintIntervalMs);
-        double endOffsetMs = 0;
 
         bool failed = false;
         player.AddListener(PlayerFailed, [&] {
             failed = true;
             QCoreApplication::exit(0);
         });
+        player.AddListener(PlayerLoaded, [&] {
+            if (measuring) {
+                finish();
+            }
+        });
         player.AddListener(PlayerPlaying, [&] {
             measuring = true;
             // Gaps count from here: opening the movie and its sound output come before.
             sinceTick.start();
             sincePlaying.start();
-            QTimer::singleShot(static_cast<int>(seconds * 1000.0), &application, [&] {
-                measuring = false;
-                int64_t clockTime = 0;
-                const DecodedSample* frame = player.GetPainter().GetCurrentFrame();
-                if (player.GetClock() != nullptr && frame != nullptr &&
-                    SUCCEEDED(player.GetClock()->GetTime(&clockTime))) {
-                    endOffsetMs = TicksToMilliseconds(clockTime - frame->timestamp);
-                }
-                QCoreApplication::exit(0);
-            });
+            // A clock that stops short of the length ends the run all the same.
+            QTimer::singleShot(static_cast<int>(seconds * 3000.0) + 10000, &application, finish);
         });
         // Open once the GL context exists, so that frames come as NV12 as in the program.
         // (exit, not quit: quit asks the windows to close, which the message window refuses.)
@@ -168,10 +189,11 @@ int main(int argc, char** argv)
             result = 1;
         } else {
             std::printf("shown=%ld dropped=%ld offset_med_ms=%.1f offset_p95_ms=%.1f repaint_med_ms=%.2f "
-                        "repaint_max_ms=%.2f cpu_s=%.2f stall_max_ms=%.1f stall_at_s=%.2f end_offset_ms=%.1f\n",
+                        "repaint_max_ms=%.2f cpu_s=%.2f stall_max_ms=%.1f stall_at_s=%.2f end_offset_ms=%.1f paints=%ld "
+                        "wall_s=%.2f\n",
                         shown, taken - shown, Percentile(offsetsMs, 0.5), Percentile(offsetsMs, 0.95),
                         Percentile(repaintMs, 0.5), Percentile(repaintMs, 1.0), ProcessCpuSeconds(), stallMaxMs,
-                        stallAtS, endOffsetMs);
+                        stallAtS, endOffsetMs, paints, wallS);
         }
     }
     window.Destroy();

@@ -6,9 +6,11 @@
 #   bench/preview_vs_mpv.sh CLIP SECONDS ROUNDS
 # shown: frames drawn (mpv: estimated-frame-number less both its drop counts);
 # cpu_s: user + system seconds from /usr/bin/time; offset_med_ms and
-# stall_max_ms as preview_bench prints them. PREVIEW_BENCH names the program
-# (default: build/bench/preview_bench). Without DISPLAY or a sound server, source
-# scripts/test-env.sh and run pivora_start_services first.
+# stall_max_ms as preview_bench prints them; wall_s, the seconds ours took to
+# play SECONDS of the movie (more than SECONDS: the sound waited for pictures).
+# PREVIEW_BENCH names the program (default: build/bench/preview_bench).
+# Without DISPLAY or a sound server, source scripts/test-env.sh and run
+# pivora_start_services first.
 set -euo pipefail
 clip=${1:?usage: $0 CLIP SECONDS ROUNDS}
 seconds=${2:?usage: $0 CLIP SECONDS ROUNDS}
@@ -28,7 +30,7 @@ results=()
 for round in $(seq "$rounds"); do
   /usr/bin/time -f '%U %S' -o "$times" "$bench" "$clip" "$seconds" >"$out" 2>/dev/null
   line="round=$round player=ours shown=$(field shown) offset_med_ms=$(field offset_med_ms)"
-  line+=" stall_max_ms=$(field stall_max_ms) cpu_s=$(cpu)"
+  line+=" stall_max_ms=$(field stall_max_ms) wall_s=$(field wall_s) cpu_s=$(cpu)"
   echo "$line"
   results+=("$line")
 

@@ -4,17 +4,22 @@
 
 #include <cmath>
 
-DecodeSkipping CatchUpPolicy::Next(int64_t lateness100ns)
+DecodeSkipping CatchUpPolicy::Next(int64_t lateness100ns, int64_t interval100ns)
 {
+    // Late by less than the time to the next picture costs no picture. (A gap
+    // over a second is a jump in the times, not a frame rate.)
+    const int64_t allowance =
+        interval100ns > kBehind100ns && interval100ns < kTicksPerSecond ? interval100ns - kBehind100ns : 0;
+    const int64_t behind = lateness100ns - allowance;
     const DecodeSkipping before = level;
     ++picturesAtLevel;
     calmPictures = lateness100ns < kAhead100ns ? calmPictures + 1 : 0;
-    if (level == DecodeSkipping::None && lateness100ns > kBehind100ns) {
+    if (level == DecodeSkipping::None && behind > kBehind100ns) {
         level = DecodeSkipping::NonReferenceFrames;
         LogMessage("VideoDecoder: a picture came out %.0f ms %s its time; skipping frames no other frame "
                    "refers to until the decoder keeps up\n",
                    std::abs(TicksToMilliseconds(lateness100ns)), lateness100ns > 0 ? "after" : "before");
-    } else if (level == DecodeSkipping::NonReferenceFrames && lateness100ns > kLate100ns &&
+    } else if (level == DecodeSkipping::NonReferenceFrames && behind > kLate100ns &&
                picturesAtLevel > kSettlePictures) {
         level = DecodeSkipping::LoopFilter;
     } else if (level != DecodeSkipping::None && calmPictures >= kCalmPictures) {

@@ -391,16 +391,19 @@ HRESULT VideoDecoder::FollowView()
 
 HRESULT VideoDecoder::FollowClock(int64_t time)
 {
+    const int64_t interval = lastPictureTime != INT64_MIN && time > lastPictureTime ? time - lastPictureTime : 0;
+    lastPictureTime = time;
     int64_t now = 0;
     {
         std::lock_guard lock(mutex);
         now = clockTime;
     }
-    if (now == INT64_MIN) {
+    // The first picture (of the movie or after a jump back) shows at once whatever its time.
+    if (now == INT64_MIN || interval == 0) {
         return S_OK;
     }
     const DecodeSkipping before = catchUp.Current();
-    const DecodeSkipping next = catchUp.Next(now - time);
+    const DecodeSkipping next = catchUp.Next(now - time, interval);
     if (next != before) {
         GUARD_HR(reader->SetDecodeSkipping(static_cast<uint32_t>(videoStreamIndex), next));
         std::lock_guard lock(mutex);

@@ -160,6 +160,7 @@ private:
     std::unique_ptr<Resampler> resampler;       // decode thread only
     std::shared_ptr<MediaType> resamplerInput;  // decode thread only
     CatchUpPolicy catchUp;                      // decode thread only
+    int64_t lastPictureTime = INT64_MIN;        // decode thread only: the picture before, for the frame interval
     std::shared_ptr<MediaType> videoLayoutType; // the pictures as made smaller; decode thread only
     uint32_t readerViewWidth = 0;               // the view the reader was given; decode thread only
     uint32_t readerViewHeight = 0;              // decode thread only

@@ -4,9 +4,9 @@
 // runner of the job in progress; keeps each record's progress and failure state
 // up to date from the runner's messages. Window thread only.
 
+#include "platform/window/EventHandler.h"
 #include "transcode/TranscodeJob.h"
 #include "transcode/TranscodeJobRunner.h"
-#include "ui/EventHandler.h"
 #include "util/Utils.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // A rectangle of the main window that turns mouse messages into hover, press
 // and click. Window thread only.
 
-#include "ui/EventHandler.h"
+#include "platform/window/EventHandler.h"
 
 #include <functional>
 

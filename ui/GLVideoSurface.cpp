@@ -5,15 +5,16 @@
 #include "platform/media/MediaUtils.h"
 #include "platform/media/ScopedBufferLock.h"
 #include "ui/GLDisplayAdapter.h"
-#include "ui/VideoPainter.h"
 
 #include <QOpenGLContext>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
+constexpr float kDegreesPerRadian = 57.2957795f;
 constexpr uint32_t kFourCCNV12 = MakeFourCC('N', 'V', '1', '2');
 constexpr uint32_t kFourCCRGB32 = 22; // Data1 of MFVideoFormat_RGB32
 
@@ -52,9 +53,9 @@ void main()
 )";
 } // namespace
 
-GLVideoSurface::GLVideoSurface(VideoPainter* painter, std::shared_ptr<GLDisplayAdapter> displayAdapter,
-                               VideoPainter::GLFault fault)
-    : QOpenGLWidget(painter), painter(painter), displayAdapter(std::move(displayAdapter)), fault(fault)
+GLVideoSurface::GLVideoSurface(QWidget* parent, std::shared_ptr<GLDisplayAdapter> displayAdapter,
+                               bool breakNv12Shader)
+    : QOpenGLWidget(parent), displayAdapter(std::move(displayAdapter)), breakNv12Shader(breakNv12Shader)
 {
 }
 
@@ -104,8 +105,38 @@ void GLVideoSurface::Fail(const std::string& why)
     }
     failed = true;
     displayAdapter->SetNv12Ready(false);
-    // The painter takes over the drawing; it may delete this widget, but not before this call returns.
-    QMetaObject::invokeMethod(painter, [target = painter, why] { target->OnGLFailed(why); }, Qt::QueuedConnection);
+    emit Failed(QString::fromStdString(why));
+}
+
+void GLVideoSurface::Show(VideoPaint next)
+{
+    paint = std::move(next);
+    update();
+}
+
+void GLVideoSurface::BuildQuad(const RECT& rect, int32_t angle, float windowWidth, float windowHeight,
+                               QuadVertex (&vertices)[6])
+{
+    const float l = static_cast<float>(rect.left);
+    const float t = static_cast<float>(rect.top);
+    const float r = static_cast<float>(rect.right);
+    const float b = static_cast<float>(rect.bottom);
+    const QuadVertex corners[6] = {
+        {l, b, 1.0f, 1.0f, 0.0f, 1.0f}, {l, t, 1.0f, 1.0f, 0.0f, 0.0f}, {r, t, 1.0f, 1.0f, 1.0f, 0.0f},
+        {l, b, 1.0f, 1.0f, 0.0f, 1.0f}, {r, t, 1.0f, 1.0f, 1.0f, 0.0f}, {r, b, 1.0f, 1.0f, 1.0f, 1.0f},
+    };
+    const float cx = windowWidth * 0.5f;
+    const float cy = windowHeight * 0.5f;
+    const float theta = -static_cast<float>(angle) / kDegreesPerRadian;
+    const float cosTheta = std::cos(theta);
+    const float sinTheta = std::sin(theta);
+    for (int i = 0; i < 6; ++i) {
+        const float dx = corners[i].x - cx;
+        const float dy = cy - corners[i].y;
+        vertices[i] = corners[i];
+        vertices[i].x = cx + dx * cosTheta - dy * sinTheta;
+        vertices[i].y = cy - dy * cosTheta - dx * sinTheta;
+    }
 }
 
 void GLVideoSurface::initializeGL()
@@ -123,7 +154,7 @@ void GLVideoSurface::initializeGL()
     auto nv12 = std::make_unique<QOpenGLShaderProgram>();
     for (QOpenGLShaderProgram* program : {rgb.get(), nv12.get()}) {
         const char* fragment = program == rgb.get() ? kRgbFragmentShader : kNv12FragmentShader;
-        if (program == nv12.get() && fault == VideoPainter::GLFault::ShaderBuild) {
+        if (program == nv12.get() && breakNv12Shader) {
             fragment = "this is no shader";
         }
         if (!program->addShaderFromSourceCode(QOpenGLShader::Vertex, kVertexShader) ||
@@ -187,8 +218,8 @@ void GLVideoSurface::paintGL()
         WarmUp();
     }
     glClear(GL_COLOR_BUFFER_BIT);
-    const DecodedSample* frame = painter->GetCurrentFrame();
-    if (!glReady || failed || frame == nullptr || frame->mediaType == nullptr) {
+    const DecodedSample* frame = &paint.frame;
+    if (!glReady || failed || frame->sample == nullptr || frame->mediaType == nullptr) {
         return;
     }
     // Errors left by others are not ours to report.
@@ -210,7 +241,7 @@ void GLVideoSurface::paintGL()
     if (textures[0] == 0) {
         return;
     }
-    if (uploadedSerial != painter->GetFrameSerial()) {
+    if (uploadedSerial != paint.frameSerial) {
         if (FAILED(Upload(*frame))) {
             return;
         }
@@ -218,11 +249,10 @@ void GLVideoSurface::paintGL()
             Fail("a picture upload was refused (GL error 0x" + QString::number(error, 16).toStdString() + ")");
             return;
         }
-        uploadedSerial = painter->GetFrameSerial();
+        uploadedSerial = paint.frameSerial;
     }
-    if (SUCCEEDED(DrawQuad(painter->GetDestRect(), painter->GetAngle(), painter->IsMirrored()))) {
-        painter->OnFrameDrawn(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+    if (SUCCEEDED(DrawQuad(paint.destRect, paint.angle, paint.mirrored))) {
+        emit FrameDrawn(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
     }
 }
 
@@ -344,7 +374,7 @@ HRESULT GLVideoSurface::DrawQuad(const RECT& rect, int32_t angle, bool mirrored)
     QuadVertex vertices[6];
     const auto viewWidth = static_cast<float>(width());
     const auto viewHeight = static_cast<float>(height());
-    VideoPainter::BuildQuad(rect, angle, viewWidth, viewHeight, vertices);
+    BuildQuad(rect, angle, viewWidth, viewHeight, vertices);
     if (mirrored) {
         for (QuadVertex& vertex : vertices) {
             vertex.u = 1.0f - vertex.u;

@@ -1,6 +1,7 @@
 #pragma once
 // The painter's GL drawing: a child GL widget covering the painter that shows
-// the painter's current frame as a textured quad, letterboxed and turned.
+// the frame the painter last handed it (Show) as a textured quad, letterboxed
+// and turned. It never calls the painter: it reports through its signals.
 // RGB32 frames are one BGRA texture; NV12 frames are R8 + RG8 textures turned
 // into RGB by a shader whose matrix and range come from the frame's type (the
 // same colour rule the save path uses). Window thread only.
@@ -12,7 +13,7 @@
 #include "platform/media/AVUtils.h"
 #include "platform/window/WindowMessage.h"
 #include "ui/DecodedSample.h"
-#include "ui/VideoPainter.h"
+#include "ui/VideoPaint.h"
 
 #include <QMetaObject>
 #include <QOpenGLBuffer>
@@ -20,6 +21,7 @@
 #include <QOpenGLShaderProgram>
 #include <QOpenGLVertexArrayObject>
 #include <QOpenGLWidget>
+#include <QString>
 
 #include <cstdint>
 #include <memory>
@@ -27,22 +29,41 @@
 
 class GLDisplayAdapter;
 
+// One corner of the quad: position in widget pixels, z and rhw (always 1), texture coordinates.
+struct QuadVertex {
+    float x, y, z, rhw, u, v;
+};
+
 class GLVideoSurface final : public QOpenGLWidget, protected QOpenGLExtraFunctions {
     Q_OBJECT
 public:
     // A GL failure once made (an invalid context, a shader that does not
     // build, textures or uploads the driver refuses) is final: the adapter
-    // stops taking NV12 and the painter is told, later on the window thread,
-    // to draw with QPainter.
-    GLVideoSurface(VideoPainter* painter, std::shared_ptr<GLDisplayAdapter> displayAdapter,
-                   VideoPainter::GLFault fault = VideoPainter::GLFault::None);
+    // stops taking NV12 and Failed is emitted. `breakNv12Shader` makes the NV12
+    // shader fail to build, a fault no driver here can be made to show.
+    GLVideoSurface(QWidget* parent, std::shared_ptr<GLDisplayAdapter> displayAdapter,
+                   bool breakNv12Shader = false);
     ~GLVideoSurface() override;
+
+    // What to draw from now on; repaints.
+    void Show(VideoPaint next);
+
+    // The two triangles of `rect`, turned by `angle` degrees clockwise about the
+    // centre of a windowWidth × windowHeight window.
+    static void BuildQuad(const RECT& rect, int32_t angle, float windowWidth, float windowHeight,
+                          QuadVertex (&vertices)[6]);
 
     // The YUV → RGB conversion of the shader for a matrix and range: rows R, G, B
     // applied to (Y, U, V) minus `offset`, all in 0–1 units.
     static void YuvToRgb(const YuvColour& colour, float (&matrix)[9], float (&offset)[3]);
     // The matrix and range of a YUV frame type: its own tags, else the colour rule's default.
     static YuvColour ColourOf(const MediaType& type, uint32_t height);
+
+signals:
+    // After each paint that drew a frame; `paintMs` is the window thread's time in it.
+    void FrameDrawn(double paintMs);
+    // Once, at the first GL failure.
+    void Failed(const QString& why);
 
 protected:
     void initializeGL() override;
@@ -59,10 +80,10 @@ private:
     void Fail(const std::string& why);
     void ReleaseTextures();
 
-    VideoPainter* const painter;
     const std::shared_ptr<GLDisplayAdapter> displayAdapter;
     QMetaObject::Connection contextEnding;
-    const VideoPainter::GLFault fault;
+    const bool breakNv12Shader;
+    VideoPaint paint;
     bool failed = false;
     bool glReady = false;
     bool warmedUp = false; // both programs have drawn once in this context

@@ -7,8 +7,8 @@
 // Empty, the pane says what it is for. It keeps no copy of the jobs: every
 // paint reads the job list afresh. Window thread only.
 
-#include "ui/EventHandler.h"
-#include "ui/Paintable.h"
+#include "platform/window/EventHandler.h"
+#include "platform/window/Paintable.h"
 
 #include <QtGlobal>
 

@@ -3,7 +3,7 @@
 // the pane's top row. The pane's rows make a page; it greys out when every job
 // fits and is hidden while there is no job. Window thread only.
 
-#include "ui/EventHandler.h"
+#include "platform/window/EventHandler.h"
 
 #include <QPointer>
 #include <QRectF>

@@ -3,9 +3,9 @@
 // picture (or a stop square), lighter while the pointer is over it, greyed and
 // faded when disabled.
 
+#include "platform/window/EventHandler.h"
+#include "platform/window/Paintable.h"
 #include "ui/ClickableRegion.h"
-#include "ui/EventHandler.h"
-#include "ui/Paintable.h"
 
 #include <QRectF>
 

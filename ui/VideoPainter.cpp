@@ -20,7 +20,6 @@
 #include <cstdlib>
 
 namespace {
-constexpr float kDegreesPerRadian = 57.2957795f;
 constexpr uint32_t kFourCCRGB32 = 22; // Data1 of MFVideoFormat_RGB32
 
 bool IsEmpty(const RECT& rect)
@@ -44,7 +43,7 @@ VideoPainter::VideoPainter(QWidget* parent, float x, float y, float width, float
 VideoPainter::~VideoPainter()
 {
     repaintTimer.stop();
-    // The GL child goes first, while the painter it reads from is whole.
+    // The GL child goes first, while the painter its signals reach is whole.
     delete glSurface;
     glSurface = nullptr;
 }
@@ -93,8 +92,12 @@ HRESULT VideoPainter::Create()
     } else if (!CanUseGL(&why)) {
         LogMessage("VideoPainter: drawing with QPainter (RGB32 frames): %s\n", why.c_str());
     } else {
-        glSurface = new GLVideoSurface(this, displayAdapter, injectedFault);
+        glSurface = new GLVideoSurface(this, displayAdapter, injectedFault == GLFault::ShaderBuild);
         glSurface->setGeometry(0, 0, static_cast<int>(windowWidth), static_cast<int>(windowHeight));
+        connect(glSurface, &GLVideoSurface::FrameDrawn, this, &VideoPainter::OnFrameDrawn);
+        // Later, not inside the surface's paint: taking over deletes the surface.
+        connect(glSurface, &GLVideoSurface::Failed, this,
+                [this](const QString& why) { OnGLFailed(why.toStdString()); }, Qt::QueuedConnection);
     }
     show();
     return S_OK;
@@ -242,31 +245,6 @@ RECT VideoPainter::FitRect(uint32_t w, uint32_t h, const RECT& target)
     return rect;
 }
 
-void VideoPainter::BuildQuad(const RECT& rect, int32_t angle, float windowWidth, float windowHeight,
-                             QuadVertex (&vertices)[6])
-{
-    const float l = static_cast<float>(rect.left);
-    const float t = static_cast<float>(rect.top);
-    const float r = static_cast<float>(rect.right);
-    const float b = static_cast<float>(rect.bottom);
-    const QuadVertex corners[6] = {
-        {l, b, 1.0f, 1.0f, 0.0f, 1.0f}, {l, t, 1.0f, 1.0f, 0.0f, 0.0f}, {r, t, 1.0f, 1.0f, 1.0f, 0.0f},
-        {l, b, 1.0f, 1.0f, 0.0f, 1.0f}, {r, t, 1.0f, 1.0f, 1.0f, 0.0f}, {r, b, 1.0f, 1.0f, 1.0f, 1.0f},
-    };
-    const float cx = windowWidth * 0.5f;
-    const float cy = windowHeight * 0.5f;
-    const float theta = -static_cast<float>(angle) / kDegreesPerRadian;
-    const float cosTheta = std::cos(theta);
-    const float sinTheta = std::sin(theta);
-    for (int i = 0; i < 6; ++i) {
-        const float dx = corners[i].x - cx;
-        const float dy = cy - corners[i].y;
-        vertices[i] = corners[i];
-        vertices[i].x = cx + dx * cosTheta - dy * sinTheta;
-        vertices[i].y = cy - dy * cosTheta - dx * sinTheta;
-    }
-}
-
 void VideoPainter::StepTurn(int32_t* angle, int32_t* pendingTurn)
 {
     if (*pendingTurn > 0) {
@@ -362,7 +340,15 @@ void VideoPainter::RequestRepaint()
 {
     ++repaintRequests;
     if (glSurface != nullptr) {
-        glSurface->update();
+        VideoPaint paint;
+        if (currentFrame != nullptr) {
+            paint.frame = *currentFrame;
+        }
+        paint.frameSerial = frameSerial;
+        paint.destRect = destRect;
+        paint.angle = angle;
+        paint.mirrored = mirror;
+        glSurface->Show(std::move(paint));
     } else {
         update();
     }

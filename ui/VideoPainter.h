@@ -7,13 +7,13 @@
 // minimised preview keeps the decoder's queues moving and bounded.
 //
 // Drawing is done by a GL child (GLVideoSurface) where an OpenGL context can be
-// made; elsewhere (no GL platform, no GLX, a broken driver) the painter draws
+// made, handed what to draw (a VideoPaint) at every change; elsewhere (no GL platform, no GLX, a broken driver) the painter draws
 // RGB32 frames itself with QPainter, and says why in the log.
 // Window thread only.
 
+#include "platform/window/EventHandler.h"
 #include "ui/DecodedSample.h"
 #include "ui/DisplayAdapter.h"
-#include "ui/EventHandler.h"
 #include "ui/PresentationClock.h"
 #include "ui/Rgb32FrameConverter.h"
 #include "ui/VideoFrameSource.h"
@@ -30,11 +30,6 @@
 
 class GLDisplayAdapter;
 class GLVideoSurface;
-
-// One corner of the quad: position in widget pixels, z and rhw (always 1), texture coordinates.
-struct QuadVertex {
-    float x, y, z, rhw, u, v;
-};
 
 // What one repaint did, for measurements.
 struct RepaintReport {
@@ -113,10 +108,6 @@ public:
 
     // Letterboxes a w × h picture into `target`; all zero when w or h is 0.
     static RECT FitRect(uint32_t w, uint32_t h, const RECT& target);
-    // The two triangles of `rect`, turned by `angle` degrees clockwise about the
-    // centre of a windowWidth × windowHeight window.
-    static void BuildQuad(const RECT& rect, int32_t angle, float windowWidth, float windowHeight,
-                          QuadVertex (&vertices)[6]);
     // One animation step: `angle` moves 5 degrees towards the end of `pendingTurn`.
     static void StepTurn(int32_t* angle, int32_t* pendingTurn);
     // Pops every queued frame whose time stamp has been reached; the newest
@@ -134,12 +125,6 @@ public:
     // The letterbox rectangle for `type` in this painter's window (margins included).
     HRESULT ComputeDestRect(const MediaType& type, RECT* rect) const;
 
-    // Called by the GL surface after each repaint that drew a frame.
-    void OnFrameDrawn(double paintMs);
-    // GL failed after start-up (`why`): the painter drops its GL child and draws
-    // RGB32 pictures with QPainter from then on; frames already decoded as NV12
-    // are converted here.
-    void OnGLFailed(const std::string& why);
     // Before Create: the GL child fails as `fault` says.
     void InjectGLFault(GLFault fault) { injectedFault = fault; }
 
@@ -151,6 +136,12 @@ private:
     void OnRepaintTick();
     void RequestRepaint();
     void DrawSoftware(QPainter& painter);
+    // After each repaint that drew a frame (the GL child's or our own).
+    void OnFrameDrawn(double paintMs);
+    // GL failed after start-up (`why`): the painter drops its GL child and draws
+    // RGB32 pictures with QPainter from then on; frames already decoded as NV12
+    // are converted here.
+    void OnGLFailed(const std::string& why);
 
     QWidget* const parentWindow;
     float windowX;

@@ -1321,6 +1321,7 @@ TEST_F(PivoraWindowTest, QuickSaveTakesTheLastDialogsKindAndFolderAndNeverReplac
                                                 out.File("a.rotated (3).mp4")}));
     EXPECT_EQ(testsupport::ReadFile(taken), "keep");
     EXPECT_NE(SavedShape(out.File("a.rotated (3).mp4")).find("rotation=-90"), std::string::npos);
+}
 
 // Thirty saves of both kinds queued while the preview plays, every other one
 // removed or cancelled (as its row button does) at a random moment: before

@@ -135,7 +135,7 @@ TEST_F(VideoPainterGeometryTest, QuadTurnsClockwiseAboutTheWindowCentre)
     };
     for (const Case& c : cases) {
         QuadVertex vertices[6];
-        VideoPainter::BuildQuad(rect, c.angle, 301.0f, 301.0f, vertices);
+        GLVideoSurface::BuildQuad(rect, c.angle, 301.0f, 301.0f, vertices);
         // Vertex 1 is the top-left corner (u, v) = (0, 0).
         EXPECT_EQ(vertices[1].u, 0.0f);
         EXPECT_EQ(vertices[1].v, 0.0f);
@@ -146,7 +146,7 @@ TEST_F(VideoPainterGeometryTest, QuadTurnsClockwiseAboutTheWindowCentre)
     }
     // The two triangles share the diagonal from bottom-left to top-right.
     QuadVertex vertices[6];
-    VideoPainter::BuildQuad(rect, 0, 301.0f, 301.0f, vertices);
+    GLVideoSurface::BuildQuad(rect, 0, 301.0f, 301.0f, vertices);
     EXPECT_EQ(vertices[0].x, vertices[3].x);
     EXPECT_EQ(vertices[0].y, vertices[3].y);
     EXPECT_EQ(vertices[2].x, vertices[4].x);
