@@ -8,8 +8,8 @@
 // is one more Add. Window thread only.
 
 #include "ui/DrawnControl.h"
-#include "ui/EventHandler.h"
-#include "ui/Paintable.h"
+#include "platform/window/EventHandler.h"
+#include "platform/window/Paintable.h"
 
 #include <QAccessible>
 #include <QObject>

@@ -6,8 +6,8 @@
 // ends. Shows nothing and takes no clicks while it has no movie (a length of
 // 0). Window thread only.
 
-#include "ui/EventHandler.h"
-#include "ui/Paintable.h"
+#include "platform/window/EventHandler.h"
+#include "platform/window/Paintable.h"
 
 #include <QRectF>
 

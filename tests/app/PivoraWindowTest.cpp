@@ -1111,7 +1111,8 @@ TEST_F(PivoraWindowTest, ADragScrubsThePicturesAndTheSoundResumesOnRelease)
     ASSERT_EQ(desktopdriver::Xdo("mousemove " + screenAt(0.1) + " mousedown 1"), 0);
     ASSERT_TRUE(PumpEventsUntil([&] { return player->IsScrubbing(); }));
     ASSERT_TRUE(landedOn(Shown::Red));
-    ASSERT_EQ(desktopdriver::Xdo("mousemove " + screenAt(0.5) + " sleep 0.1 mousemove " + screenAt(0.9)), 0);
+    // Through the red part first, so that blue is shown only once the last place has landed.
+    ASSERT_EQ(desktopdriver::Xdo("mousemove " + screenAt(0.3) + " sleep 0.1 mousemove " + screenAt(0.9)), 0);
     ASSERT_TRUE(landedOn(Shown::Blue)) << "the picture follows while the button is held";
     const int64_t held = player->GetPosition();
     EXPECT_NEAR(static_cast<double>(held), 9.0 * kTicksPerSecond, 0.1 * kTicksPerSecond);

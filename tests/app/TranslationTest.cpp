@@ -99,14 +99,14 @@ TEST(Translation, HelpAndCommandLineProblemsSpeakTheUsersLanguage)
         const char* expected; // on standard output for --help, else on standard error
     } cases[] = {
         {"LANG=fr_FR.UTF-8", "--help", 0, "Tourner des vidéos par quarts de tour"},
-        {"LANG=fr_FR.UTF-8", "--help", 0, "Usage : pivora [--help | --version] [VIDÉO]"},
+        {"LANG=fr_FR.UTF-8", "--help", 0, "Usage : pivora [--help | --version] [VIDÉO...]"},
         {"LANG=de_DE.UTF-8", "--bogus", 2, "pivora: unbekannte Option '--bogus'\nAufruf: pivora"},
         {"LANG=ja_JP.UTF-8", "--turn 45 a.mp4", 2, "'45' は不可"},
         // LANGUAGE names the languages for messages, first choice first.
         {"LANG=en_US.UTF-8 LANGUAGE=pt_BR:en", "--turn 90", 2, "--turn precisa de pelo menos um vídeo"},
         {"LANG=de_DE.UTF-8 LANGUAGE=en:de", "--turn 90", 2, "pivora: --turn needs at least one movie\nUsage:"},
         // English, and a language not shipped, keep the program's own texts.
-        {"LANG=C.UTF-8", "--help", 0, "Usage: pivora [--help | --version] [MOVIE]\n"},
+        {"LANG=C.UTF-8", "--help", 0, "Usage: pivora [--help | --version] [MOVIE...]\n"},
         {"LANG=ru_RU.UTF-8", "--bogus", 2, "pivora: unknown option '--bogus'\nUsage: pivora"},
     };
     for (const auto& c : cases) {

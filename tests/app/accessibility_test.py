@@ -53,7 +53,8 @@ def xdo(*arguments):
 def focus_window(title):
     """Gives the keyboard focus to the visible window with this title (no window manager does)."""
     window = wait_for("window " + title, lambda: subprocess.run(
-        ["xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"],
+        # The main window's title names its movie first: "clip.mp4 — Pivora".
+        ["xdotool", "search", "--onlyvisible", "--name", "^(.* )?" + title + "$"],
         capture_output=True, text=True).stdout.split())[0]
     time.sleep(0.2)
     xdo("windowfocus", "--sync", window)
