@@ -2,8 +2,8 @@
 // length) through the preview (player, decoder, clock, GL painter) in a window
 // and reports how well the picture kept to the clock:
 //   preview_bench INPUT SECONDS
-// Last line: shown=N dropped=M offset_med_ms=X offset_p95_ms=Y repaint_med_ms=Z repaint_max_ms=W cpu_s=C
-//            stall_max_ms=S end_offset_ms=E paints=P wall_s=T
+// Last line: shown=N dropped=M offset_med_ms=X offset_p95_ms=Y offset_max_ms=O repaint_med_ms=Z
+//            repaint_max_ms=W cpu_s=C stall_max_ms=S end_offset_ms=E paints=P wall_s=T
 //   shown      frames that were drawn
 //   dropped    frames popped from the decoder but never drawn (overtaken before a repaint);
 //              frames the decoder skipped are in neither count
@@ -188,12 +188,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "cannot play %s\n", input.c_str());
             result = 1;
         } else {
-            std::printf("shown=%ld dropped=%ld offset_med_ms=%.1f offset_p95_ms=%.1f repaint_med_ms=%.2f "
-                        "repaint_max_ms=%.2f cpu_s=%.2f stall_max_ms=%.1f stall_at_s=%.2f end_offset_ms=%.1f paints=%ld "
-                        "wall_s=%.2f\n",
+            std::printf("shown=%ld dropped=%ld offset_med_ms=%.1f offset_p95_ms=%.1f offset_max_ms=%.1f "
+                        "repaint_med_ms=%.2f repaint_max_ms=%.2f cpu_s=%.2f stall_max_ms=%.1f stall_at_s=%.2f "
+                        "end_offset_ms=%.1f paints=%ld wall_s=%.2f\n",
                         shown, taken - shown, Percentile(offsetsMs, 0.5), Percentile(offsetsMs, 0.95),
-                        Percentile(repaintMs, 0.5), Percentile(repaintMs, 1.0), ProcessCpuSeconds(), stallMaxMs,
-                        stallAtS, endOffsetMs, paints, wallS);
+                        Percentile(offsetsMs, 1.0), Percentile(repaintMs, 0.5), Percentile(repaintMs, 1.0),
+                        ProcessCpuSeconds(), stallMaxMs, stallAtS, endOffsetMs, paints, wallS);
         }
     }
     window.Destroy();

@@ -6,8 +6,10 @@
 #   bench/preview_vs_mpv.sh CLIP SECONDS ROUNDS
 # shown: frames drawn (mpv: estimated-frame-number less both its drop counts);
 # cpu_s: user + system seconds from /usr/bin/time; offset_med_ms and
-# stall_max_ms as preview_bench prints them; wall_s, the seconds ours took to
-# play SECONDS of the movie (more than SECONDS: the sound waited for pictures).
+# offset_max_ms and stall_max_ms as preview_bench prints them; wall_s, the
+# seconds each took from the start of playback to SECONDS of the movie (more
+# than SECONDS: the movie played slowed); avsync_max_ms, mpv's own worst
+# difference between picture and sound.
 # PREVIEW_BENCH names the program (default: build/bench/preview_bench).
 # Without DISPLAY or a sound server, source scripts/test-env.sh and run
 # pivora_start_services first.
@@ -30,7 +32,7 @@ results=()
 for round in $(seq "$rounds"); do
   /usr/bin/time -f '%U %S' -o "$times" "$bench" "$clip" "$seconds" >"$out" 2>/dev/null
   line="round=$round player=ours shown=$(field shown) offset_med_ms=$(field offset_med_ms)"
-  line+=" stall_max_ms=$(field stall_max_ms) wall_s=$(field wall_s) cpu_s=$(cpu)"
+  line+=" offset_max_ms=$(field offset_max_ms) stall_max_ms=$(field stall_max_ms) wall_s=$(field wall_s) cpu_s=$(cpu)"
   echo "$line"
   results+=("$line")
 
@@ -38,7 +40,8 @@ for round in $(seq "$rounds"); do
     --length="$seconds" --geometry=651x381 --really-quiet --script="$here/mpv_frames.lua" "$clip" \
     2>/dev/null | grep '^mpv_frames' >"$out" || true
   line="round=$round player=mpv shown=$(field shown) frame_drops=$(field frame_drops)"
-  line+=" decoder_drops=$(field decoder_drops) cpu_s=$(cpu)"
+  line+=" decoder_drops=$(field decoder_drops) wall_s=$(field wall_s) avsync_max_ms=$(field avsync_max_ms)"
+  line+=" cpu_s=$(cpu)"
   echo "$line"
   results+=("$line")
 done

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -251,7 +252,7 @@ void VideoDecoder::DecodeThreadMain(VideoDecoder* decoder)
             decoder->Notify(DecoderFailed);
         }
     } else {
-        decoder->Notify(DecoderLoaded);
+        // DecoderLoaded comes from the loop, once a start is stocked.
         hr = decoder->DecodeLoop();
         if (FAILED(hr) && failedUnasked()) {
             decoder->Notify(DecoderFailed);
@@ -393,17 +394,26 @@ HRESULT VideoDecoder::FollowClock(int64_t time)
 {
     const int64_t interval = lastPictureTime != INT64_MIN && time > lastPictureTime ? time - lastPictureTime : 0;
     lastPictureTime = time;
+    if (firstPictureTime == INT64_MIN) {
+        firstPictureTime = time;
+    }
     int64_t now = 0;
+    bool withSound = false;
     {
         std::lock_guard lock(mutex);
         now = clockTime;
+        withSound = audioActive && !audioStopRequested;
     }
     // The first picture (of the movie or after a jump back) shows at once whatever its time.
     if (now == INT64_MIN || interval == 0) {
         return S_OK;
     }
+    // From the start or a jump the read-ahead is still filling: a decoder that
+    // keeps up has it as far ahead as the clock has run, at least.
+    const int64_t aheadNeeded =
+        withSound ? std::clamp<int64_t>(now - firstPictureTime, 0, kPicturesAheadForSound100ns) : 0;
     const DecodeSkipping before = catchUp.Current();
-    const DecodeSkipping next = catchUp.Next(now - time, interval);
+    const DecodeSkipping next = catchUp.Next(now - time, interval, aheadNeeded);
     if (next != before) {
         GUARD_HR(reader->SetDecodeSkipping(static_cast<uint32_t>(videoStreamIndex), next));
         std::lock_guard lock(mutex);
@@ -604,6 +614,7 @@ HRESULT VideoDecoder::ApplySeek(int64_t time)
     // Sound converted from a changed format starts afresh; the format itself is learned again if it changes.
     resampler.reset();
     seekPicture.reset();
+    firstPictureTime = INT64_MIN;
     videoSeekTime = videoStreamIndex >= 0 ? time : INT64_MIN;
     audioSeekTime = audioStreamIndex >= 0 ? time : INT64_MIN;
     // The jump's picture itself may be one that skipping would leave out.
@@ -750,11 +761,35 @@ bool VideoDecoder::HasWorkLocked() const
     return seekRequested || (audioStopRequested && audioActive) || WantsAudioLocked() || WantsVideoLocked();
 }
 
+bool VideoDecoder::StockedLocked() const
+{
+    if (seekRequested || !videoActive || !WantsVideoLocked()) {
+        return true;
+    }
+    return !videoQueue.empty() && audioActive && !audioStopRequested &&
+           videoQueue.back()->timestamp - videoQueue.front()->timestamp >= kPicturesAheadForSound100ns;
+}
+
 HRESULT VideoDecoder::DecodeLoop()
 {
     bool seek = false;
     int64_t seekAt = 0;
+    bool loadedNotified = false;
+    const auto notifyOnceStocked = [this, &loadedNotified] {
+        if (loadedNotified) {
+            return;
+        }
+        {
+            std::lock_guard lock(mutex);
+            if (!StockedLocked()) {
+                return;
+            }
+        }
+        Notify(DecoderLoaded);
+        loadedNotified = true;
+    };
     for (;;) {
+        notifyOnceStocked();
         bool readAudio = false;
         bool dropAudio = false;
         {
@@ -802,6 +837,7 @@ HRESULT VideoDecoder::DecodeLoop()
         if (readVideo) {
             GUARD_HR(ReadVideoSample());
         }
+        notifyOnceStocked();
 
         std::unique_lock lock(mutex);
         idle = true;

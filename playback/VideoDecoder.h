@@ -1,14 +1,19 @@
 #pragma once
 // Decodes the previewed movie on a thread of its own and keeps a small stock
 // ready for the painter (video frames) and the audio clock (sound). Raises
-// DecoderLoaded or DecoderFailed.
+// DecoderLoaded (once the stock is there: the pictures the sound output needs
+// ahead, or as many as are queued at all) or DecoderFailed.
 //
 // Both queues are bounded (the limits below). The two streams are read in step:
 // sound runs at most kAudioLeadOverVideo100ns ahead of the newest decoded frame,
 // so that when decoding is slower than real time the sound runs dry with the
 // picture and the audio clock waits for both, instead of racing ahead of the
 // picture. To keep the sound output fed while the picture keeps up, a movie with
-// sound queues up to kVideoReadAheadWithSound100ns of frames.
+// sound queues up to kVideoReadAheadWithSound100ns of frames, and pictures that
+// come out less than kPicturesAheadForSound100ns before their time (less than
+// the clock has run, just after the start or a jump) count as behind for the
+// catch-up: the decoder skips work while the sound still flows, so that the
+// movie plays on at its speed rather than slowed.
 //
 // Sound whose rate or channel count changes mid-stream is converted to the
 // opening format: the clock's output keeps the format it was opened with.
@@ -60,7 +65,11 @@ public:
     // With sound: frames are queued until they span this much time (more than
     // the sound output's latency), and never more than kMaxQueuedVideoFramesWithSound.
     static constexpr int64_t kVideoReadAheadWithSound100ns = 400 * kTicksPerMillisecond;
-    static constexpr size_t kMaxQueuedVideoFramesWithSound = 16;
+    static constexpr size_t kMaxQueuedVideoFramesWithSound = 24;
+    // About the sound output's latency: with the sound read only
+    // kAudioLeadOverVideo100ns beyond the newest picture, pictures decoded
+    // less far ahead of the clock than this soon leave the output without sound.
+    static constexpr int64_t kPicturesAheadForSound100ns = 250 * kTicksPerMillisecond;
     // The decode thread and the codec's threads it starts run this much nicer
     // than the window thread: when the machine is short of time the window
     // keeps answering and the picture waits, instead of the other way round.
@@ -146,6 +155,8 @@ private:
     bool WantsAudioLocked() const;
     bool WantsVideoLocked() const;
     bool HasWorkLocked() const;
+    // Enough is queued to start playing without the sound running dry at once.
+    bool StockedLocked() const;
 
     const std::string path;
     std::thread thread; // window thread: Start and Shutdown only
@@ -161,6 +172,7 @@ private:
     std::shared_ptr<MediaType> resamplerInput;  // decode thread only
     CatchUpPolicy catchUp;                      // decode thread only
     int64_t lastPictureTime = INT64_MIN;        // decode thread only: the picture before, for the frame interval
+    int64_t firstPictureTime = INT64_MIN;       // decode thread only: the first since the start or the latest jump
     std::shared_ptr<MediaType> videoLayoutType; // the pictures as made smaller; decode thread only
     uint32_t readerViewWidth = 0;               // the view the reader was given; decode thread only
     uint32_t readerViewHeight = 0;              // decode thread only

@@ -24,6 +24,12 @@ HRESULT StreamDecoder::Create(const AVStream& stream, std::unique_ptr<StreamDeco
 
 HRESULT StreamDecoder::Send(const AVPacket* packet)
 {
+    if (skipping_ == DecodeSkipping::SomeNonReferenceFrames && packet != nullptr) {
+        // Every other packet may be left out if no frame refers to it: in the
+        // usual runs of B-frames, every other one of those goes.
+        context_->skip_frame = skipNext_ ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+        skipNext_ = !skipNext_;
+    }
     const int result = avcodec_send_packet(context_.get(), packet);
     if (packet == nullptr) {
         flushed_ = true;
@@ -74,7 +80,9 @@ void StreamDecoder::Flush()
 void StreamDecoder::SetSkipping(DecodeSkipping skipping)
 {
     // The codec copies these to its frame threads with each packet sent.
-    context_->skip_frame = skipping == DecodeSkipping::None ? AVDISCARD_DEFAULT : AVDISCARD_NONREF;
-    context_->skip_loop_filter = skipping == DecodeSkipping::LoopFilter ? AVDISCARD_ALL : AVDISCARD_DEFAULT;
+    context_->skip_frame = skipping >= DecodeSkipping::NonReferenceFrames ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+    context_->skip_loop_filter = skipping == DecodeSkipping::LoopFilter                ? AVDISCARD_ALL
+                                 : skipping != DecodeSkipping::None ? AVDISCARD_NONREF
+                                                                    : AVDISCARD_DEFAULT;
     skipping_ = skipping;
 }

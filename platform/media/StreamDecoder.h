@@ -8,9 +8,11 @@
 #include <memory>
 
 // Work a video decoder leaves out to keep up, each level adding to the one
-// before: frames no other frame refers to are not decoded, then the loop
-// filter (deblocking) is left out of every frame.
-enum class DecodeSkipping { None, NonReferenceFrames, LoopFilter };
+// before: the loop filter (deblocking) is left out of frames no other frame
+// refers to (every frame still shows, and no error spreads), then about half
+// of those frames are not decoded, then none of them, then the loop filter is
+// left out of every frame.
+enum class DecodeSkipping { None, NonReferenceLoopFilter, SomeNonReferenceFrames, NonReferenceFrames, LoopFilter };
 
 class StreamDecoder {
 public:
@@ -41,4 +43,5 @@ private:
     bool mayHaveFrames_ = false;
     bool flushed_ = false;
     DecodeSkipping skipping_ = DecodeSkipping::None;
+    bool skipNext_ = false; // SomeNonReferenceFrames: whether the next packet may be left out
 };

@@ -177,8 +177,9 @@ TEST(SourceReaderDecodeTest, SoundMatchesTheToolsDecodingSampleForSample)
     }
 }
 
-// Skipping to keep up leaves out the B-frames no other frame refers to, and
-// the loop filter on top of that costs no further frame; every frame read still decodes.
+// Skipping to keep up leaves out the loop filter of the B-frames no other
+// frame refers to (no frame lost), then some of those B-frames, then all, and the loop filter on
+// top of that costs no further frame; every frame read still decodes.
 TEST(SourceReaderDecodeTest, DecodeSkippingLeavesOutOnlyFramesNoOtherRefersTo)
 {
     const auto pictures = [](DecodeSkipping skipping) {
@@ -195,8 +196,12 @@ TEST(SourceReaderDecodeTest, DecodeSkippingLeavesOutOnlyFramesNoOtherRefersTo)
     const size_t all = pictures(DecodeSkipping::None);
     const size_t referenced = pictures(DecodeSkipping::NonReferenceFrames);
     EXPECT_EQ(all, 50u);
+    EXPECT_EQ(pictures(DecodeSkipping::NonReferenceLoopFilter), all);
+    const size_t some = pictures(DecodeSkipping::SomeNonReferenceFrames);
     EXPECT_LT(referenced, all);
     EXPECT_GE(referenced, all / 2) << "only the B-frames between references go";
+    EXPECT_GT(some, referenced);
+    EXPECT_LT(some, all);
     EXPECT_EQ(pictures(DecodeSkipping::LoopFilter), referenced);
 }
 

@@ -22,6 +22,7 @@ constexpr int64_t kMs = kTicksPerMillisecond;
 
 TEST(CatchUpPolicyTest, SkipsWhileBehindAndStepsBackOnlyAfterACalmRun)
 {
+    constexpr int kRun = CatchUpPolicy::kSettlePictures;
     CatchUpPolicy policy;
     struct Step {
         int pictures;
@@ -34,13 +35,23 @@ TEST(CatchUpPolicyTest, SkipsWhileBehindAndStepsBackOnlyAfterACalmRun)
         {20, -10 * kMs, DecodeSkipping::None},               // barely in time, as a keeping-up decoder is
         {3, 10 * kMs, DecodeSkipping::None},                 // late by less than a look of the painter
         {3, 30 * kMs, DecodeSkipping::None, 33 * kMs},       // and less than the time to the next picture
-        {1, 40 * kMs, DecodeSkipping::NonReferenceFrames, 33 * kMs}, // later than that: starts at once
-        {CatchUpPolicy::kSettlePictures, 30 * kMs, DecodeSkipping::NonReferenceFrames}, // settling
-        {1, 30 * kMs, DecodeSkipping::LoopFilter},           // still late after settling
+        {1, 40 * kMs, DecodeSkipping::NonReferenceLoopFilter, 33 * kMs}, // later than that: starts at once
+        {kRun, 40 * kMs, DecodeSkipping::NonReferenceLoopFilter},  // the first run only sets the mark
+        {kRun - 1, 40 * kMs, DecodeSkipping::NonReferenceLoopFilter},
+        {1, 40 * kMs, DecodeSkipping::SomeNonReferenceFrames},     // no less late a run later: deeper
+        {kRun, 30 * kMs, DecodeSkipping::SomeNonReferenceFrames},
+        {kRun, 20 * kMs, DecodeSkipping::SomeNonReferenceFrames},  // less late: catching up, look again
+        {kRun - 1, 25 * kMs, DecodeSkipping::SomeNonReferenceFrames},
+        {1, 25 * kMs, DecodeSkipping::NonReferenceFrames},         // no better than the run before
+        {kRun, 30 * kMs, DecodeSkipping::NonReferenceFrames},
+        {kRun, 30 * kMs, DecodeSkipping::LoopFilter},
+        {3, 30 * kMs, DecodeSkipping::LoopFilter},                 // the deepest level
         {CatchUpPolicy::kCalmPictures - 1, -200 * kMs, DecodeSkipping::LoopFilter},
         {1, 5 * kMs, DecodeSkipping::LoopFilter},            // barely late: the calm run starts over
         {CatchUpPolicy::kCalmPictures, -200 * kMs, DecodeSkipping::NonReferenceFrames},
-        {CatchUpPolicy::kCalmPictures - 1, -200 * kMs, DecodeSkipping::NonReferenceFrames},
+        {CatchUpPolicy::kCalmPictures, -200 * kMs, DecodeSkipping::SomeNonReferenceFrames},
+        {CatchUpPolicy::kCalmPictures, -200 * kMs, DecodeSkipping::NonReferenceLoopFilter},
+        {CatchUpPolicy::kCalmPictures - 1, -200 * kMs, DecodeSkipping::NonReferenceLoopFilter},
         {1, -200 * kMs, DecodeSkipping::None},
         {5, -200 * kMs, DecodeSkipping::None},
     };
@@ -56,6 +67,57 @@ TEST(CatchUpPolicyTest, SkipsWhileBehindAndStepsBackOnlyAfterACalmRun)
     }
 }
 
+// A picture far behind takes the next level after every run, without waiting
+// to see whether the run before did better.
+TEST(CatchUpPolicyTest, FarBehindGoesDeeperAfterEveryRun)
+{
+    CatchUpPolicy policy;
+    std::vector<DecodeSkipping> levels;
+    for (int i = 0; i < 1 + 4 * CatchUpPolicy::kSettlePictures; ++i) {
+        const DecodeSkipping level = policy.Next(CatchUpPolicy::kFarBehind100ns + 50 * kMs - i * kMs);
+        if (levels.empty() || levels.back() != level) {
+            levels.push_back(level);
+        }
+    }
+    EXPECT_EQ(levels, (std::vector<DecodeSkipping> {DecodeSkipping::NonReferenceLoopFilter,
+                                                    DecodeSkipping::SomeNonReferenceFrames,
+                                                    DecodeSkipping::NonReferenceFrames, DecodeSkipping::LoopFilter}));
+}
+
+// With sound the pictures must come out the sound output's latency ahead:
+// one that comes out on time but closer than that counts as behind (the sound
+// would soon run dry), and the calm run needs pictures that far ahead.
+TEST(CatchUpPolicyTest, PicturesNeededAheadForTheSoundCountAsBehindWhenTheyComeCloser)
+{
+    constexpr int64_t kNeeded = VideoDecoder::kPicturesAheadForSound100ns;
+    struct Case {
+        int64_t lateness;
+        int64_t aheadNeeded;
+        DecodeSkipping expected;
+    };
+    const Case cases[] = {
+        {-400 * kMs, kNeeded, DecodeSkipping::None},                  // the read-ahead is full
+        {-kNeeded + 10 * kMs, kNeeded, DecodeSkipping::None},         // closer by less than a look
+        {-100 * kMs, kNeeded, DecodeSkipping::NonReferenceLoopFilter}, // on time, but the sound runs short
+        {-100 * kMs, 0, DecodeSkipping::None},                        // without sound nothing is short
+    };
+    for (const Case& c : cases) {
+        CatchUpPolicy policy;
+        EXPECT_EQ(policy.Next(c.lateness, 33 * kMs, c.aheadNeeded), c.expected)
+            << c.lateness / kMs << " ms late, " << c.aheadNeeded / kMs << " ms needed";
+    }
+    CatchUpPolicy policy;
+    policy.Next(-100 * kMs, 33 * kMs, kNeeded);
+    for (int i = 0; i < CatchUpPolicy::kCalmPictures; ++i) {
+        policy.Next(-kNeeded - kMs, 33 * kMs, kNeeded);
+    }
+    EXPECT_EQ(policy.Current(), DecodeSkipping::NonReferenceLoopFilter) << "1 ms beyond the need is not calm";
+    for (int i = 0; i < CatchUpPolicy::kCalmPictures; ++i) {
+        policy.Next(-kNeeded - 10 * kMs, 33 * kMs, kNeeded);
+    }
+    EXPECT_EQ(policy.Current(), DecodeSkipping::None);
+}
+
 // A silent 60 fps movie whose B-frames no frame refers to, played against a
 // clock running in real time, each picture taken when due as the painter
 // does. While the decoder keeps up (its two-picture queue only 33 ms ahead)
@@ -65,8 +127,9 @@ TEST(CatchUpPolicyTest, TheDecoderSkipsOnlyWhileBehindAndComesBackInStep)
 {
     playbacktest::EnsureMainWindow();
     const std::string movie = testsupport::Fixture(
-        "catch_up_160x120_60fps_6s.mp4", "-f lavfi -i testsrc=size=160x120:rate=60:duration=6 -c:v libx264 "
-                                         "-preset veryfast -bf 2 -x264-params b-pyramid=0 -pix_fmt yuv420p");
+        "catch_up_160x120_60fps_6s_b.mp4", "-f lavfi -i testsrc=size=160x120:rate=60:duration=6 -c:v libx264 "
+                                           "-preset veryfast -bf 2 -x264-params b-pyramid=0:b-adapt=0 "
+                                           "-pix_fmt yuv420p");
     ASSERT_FALSE(movie.empty());
     VideoDecoder decoder(movie, nullptr);
     ASSERT_EQ(decoder.Start(), S_OK);

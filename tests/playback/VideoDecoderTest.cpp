@@ -321,7 +321,7 @@ TEST(VideoDecoderTest, DecodesLessOnlyWhilePicturesComeLate)
 {
     EnsureMainWindow();
     const std::string movie = testsupport::Fixture(
-        "video_only_160x120_4s.mp4", "-f lavfi -i testsrc=size=160x120:rate=25:duration=4 -c:v libx264 -preset "
+        "video_only_160x120_8s.mp4", "-f lavfi -i testsrc=size=160x120:rate=25:duration=8 -c:v libx264 -preset "
                                      "ultrafast -pix_fmt yuv420p");
     VideoDecoder decoder(movie, nullptr);
     ASSERT_EQ(decoder.Start(), S_OK);
@@ -336,12 +336,12 @@ TEST(VideoDecoderTest, DecodesLessOnlyWhilePicturesComeLate)
 
     // A clock far beyond the pictures: each one decoded is late.
     decoder.SetClockTime(100 * kTicksPerSecond);
-    take(10);
+    take(4 * CatchUpPolicy::kSettlePictures + 5);
     EXPECT_EQ(decoder.GetDecodeSkipping(), DecodeSkipping::LoopFilter);
 
-    // A clock far behind: after two calm runs, one level each, nothing is left out.
+    // A clock far behind: after four calm runs, one level each, nothing is left out.
     decoder.SetClockTime(-100 * kTicksPerSecond);
-    take(2 * CatchUpPolicy::kCalmPictures + 5);
+    take(4 * CatchUpPolicy::kCalmPictures + 5);
     EXPECT_EQ(decoder.GetDecodeSkipping(), DecodeSkipping::None);
     decoder.Shutdown();
 }
