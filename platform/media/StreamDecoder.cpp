@@ -1,5 +1,100 @@
 #include "platform/media/StreamDecoder.h"
 
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+// Whether the first picture slice of an H.264 or HEVC packet is one no other
+// frame refers to (the decoder's own test for skipping); `unknown` for other
+// codecs or data it cannot read. Packets are length-prefixed as in MP4 when
+// the stream's set-up says so, else start-code delimited.
+enum class PacketReference { Referenced, NotReferenced, Unknown };
+
+PacketReference ReferenceOfNal(AVCodecID codec, const uint8_t* nal, size_t size, bool* picture)
+{
+    *picture = false;
+    if (codec == AV_CODEC_ID_H264 && size >= 1) {
+        const int type = nal[0] & 0x1f;
+        if (type < 1 || type > 5) {
+            return PacketReference::Unknown;
+        }
+        *picture = true;
+        return (nal[0] & 0x60) == 0 ? PacketReference::NotReferenced : PacketReference::Referenced;
+    }
+    if (codec == AV_CODEC_ID_HEVC && size >= 2) {
+        const int type = (nal[0] >> 1) & 0x3f;
+        if (type > 31) {
+            return PacketReference::Unknown;
+        }
+        *picture = true;
+        // Sub-layer non-reference pictures: TRAIL_N, TSA_N, STSA_N, RADL_N, RASL_N and the reserved even types.
+        return type <= 14 && type % 2 == 0 ? PacketReference::NotReferenced : PacketReference::Referenced;
+    }
+    return PacketReference::Unknown;
+}
+
+PacketReference ReferenceOfPacket(const AVCodecContext& context, const AVPacket& packet)
+{
+    const AVCodecID codec = context.codec_id;
+    if ((codec != AV_CODEC_ID_H264 && codec != AV_CODEC_ID_HEVC) || packet.data == nullptr) {
+        return PacketReference::Unknown;
+    }
+    const uint8_t* data = packet.data;
+    const auto size = static_cast<size_t>(packet.size);
+    const uint8_t* extra = context.extradata;
+    const auto extraSize = static_cast<size_t>(context.extradata_size);
+    size_t lengthSize = 0; // 0: start codes
+    if (extra != nullptr && extraSize > 0 && extra[0] == 1) {
+        if (codec == AV_CODEC_ID_H264 && extraSize > 4) {
+            lengthSize = (extra[4] & 3u) + 1;
+        } else if (codec == AV_CODEC_ID_HEVC && extraSize > 21) {
+            lengthSize = (extra[21] & 3u) + 1;
+        } else {
+            return PacketReference::Unknown;
+        }
+    }
+    size_t at = 0;
+    while (at < size) {
+        size_t nalSize = 0;
+        if (lengthSize > 0) {
+            if (size - at < lengthSize) {
+                return PacketReference::Unknown;
+            }
+            for (size_t i = 0; i < lengthSize; ++i) {
+                nalSize = (nalSize << 8) | data[at + i];
+            }
+            at += lengthSize;
+            if (nalSize > size - at) {
+                return PacketReference::Unknown;
+            }
+        } else {
+            // The NAL runs from after a start code to the next one.
+            while (at + 3 <= size && !(data[at] == 0 && data[at + 1] == 0 && data[at + 2] == 1)) {
+                ++at;
+            }
+            if (at + 3 > size) {
+                return PacketReference::Unknown;
+            }
+            at += 3;
+            size_t end = at;
+            while (end + 3 <= size && !(data[end] == 0 && data[end + 1] == 0 && data[end + 2] == 1)) {
+                ++end;
+            }
+            nalSize = end + 3 <= size ? end - at : size - at;
+        }
+        bool picture = false;
+        const PacketReference reference = ReferenceOfNal(codec, data + at, nalSize, &picture);
+        if (picture) {
+            return reference;
+        }
+        at += nalSize;
+    }
+    return PacketReference::Unknown;
+}
+
+} // namespace
+
 HRESULT StreamDecoder::Create(const AVStream& stream, std::unique_ptr<StreamDecoder>* decoder)
 {
     GUARD_CONDITION(decoder != nullptr, E_POINTER);
@@ -25,10 +120,14 @@ HRESULT StreamDecoder::Create(const AVStream& stream, std::unique_ptr<StreamDeco
 HRESULT StreamDecoder::Send(const AVPacket* packet)
 {
     if (skipping_ == DecodeSkipping::SomeNonReferenceFrames && packet != nullptr) {
-        // Every other packet may be left out if no frame refers to it: in the
-        // usual runs of B-frames, every other one of those goes.
-        context_->skip_frame = skipNext_ ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
-        skipNext_ = !skipNext_;
+        // Every other frame no other refers to is left out. Where the packet
+        // cannot be read, every other packet may be, which in the usual runs
+        // of B-frames leaves out every other B-frame too.
+        const PacketReference reference = ReferenceOfPacket(*context_, *packet);
+        if (reference != PacketReference::Referenced) {
+            context_->skip_frame = skipNext_ ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+            skipNext_ = !skipNext_;
+        }
     }
     const int result = avcodec_send_packet(context_.get(), packet);
     if (packet == nullptr) {

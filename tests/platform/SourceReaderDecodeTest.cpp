@@ -178,31 +178,50 @@ TEST(SourceReaderDecodeTest, SoundMatchesTheToolsDecodingSampleForSample)
 }
 
 // Skipping to keep up leaves out the loop filter of the B-frames no other
-// frame refers to (no frame lost), then some of those B-frames, then all, and the loop filter on
-// top of that costs no further frame; every frame read still decodes.
+// frame refers to (no frame lost), then every other one of those B-frames,
+// then all of them, and the loop filter on top of that costs no further
+// frame; every frame read still decodes. The runs of B-frames differ: one
+// between references (where every other packet would be all or none of
+// them), two, a pyramid, in MP4 and in an MPEG-TS (start codes), H.264 and HEVC.
 TEST(SourceReaderDecodeTest, DecodeSkippingLeavesOutOnlyFramesNoOtherRefersTo)
 {
-    const auto pictures = [](DecodeSkipping skipping) {
-        auto reader = Open(H264AacMp4());
-        EXPECT_TRUE(reader);
-        if (!reader) {
-            return size_t {0};
-        }
-        EXPECT_EQ(SetOutput(*reader, MF_SOURCE_READER_FIRST_VIDEO_STREAM, MFMediaType_Video, MFVideoFormat_NV12),
-                  S_OK);
-        EXPECT_EQ(reader->SetDecodeSkipping(MF_SOURCE_READER_FIRST_VIDEO_STREAM, skipping), S_OK);
-        return ReadAll(*reader, MF_SOURCE_READER_FIRST_VIDEO_STREAM, false).size() - 1;
+    const std::string picture = "-f lavfi -i testsrc=size=320x240:rate=25:duration=2 -pix_fmt yuv420p -an ";
+    const struct {
+        const char* name;
+        std::string args;
+    } movies[] = {
+        {"skip_h264_bf1.mp4", picture + "-c:v libx264 -preset veryfast -bf 1 -x264-params b-adapt=0"},
+        {"skip_h264_bf2.mp4", picture + "-c:v libx264 -preset veryfast -bf 2 -x264-params b-adapt=0:b-pyramid=0"},
+        {"skip_h264_pyramid.ts", picture + "-c:v libx264 -preset veryfast -bf 3 -x264-params b-adapt=0"},
+        {"skip_hevc_bf3.mp4", picture + "-c:v libx265 -preset ultrafast -x265-params log-level=error:b-adapt=0"},
     };
-    const size_t all = pictures(DecodeSkipping::None);
-    const size_t referenced = pictures(DecodeSkipping::NonReferenceFrames);
-    EXPECT_EQ(all, 50u);
-    EXPECT_EQ(pictures(DecodeSkipping::NonReferenceLoopFilter), all);
-    const size_t some = pictures(DecodeSkipping::SomeNonReferenceFrames);
-    EXPECT_LT(referenced, all);
-    EXPECT_GE(referenced, all / 2) << "only the B-frames between references go";
-    EXPECT_GT(some, referenced);
-    EXPECT_LT(some, all);
-    EXPECT_EQ(pictures(DecodeSkipping::LoopFilter), referenced);
+    for (const auto& movie : movies) {
+        SCOPED_TRACE(movie.name);
+        const std::string path = testsupport::Fixture(movie.name, movie.args);
+        ASSERT_FALSE(path.empty());
+        const auto pictures = [&](DecodeSkipping skipping) {
+            auto reader = Open(path);
+            EXPECT_TRUE(reader);
+            if (!reader) {
+                return size_t {0};
+            }
+            EXPECT_EQ(SetOutput(*reader, MF_SOURCE_READER_FIRST_VIDEO_STREAM, MFMediaType_Video, MFVideoFormat_NV12),
+                      S_OK);
+            EXPECT_EQ(reader->SetDecodeSkipping(MF_SOURCE_READER_FIRST_VIDEO_STREAM, skipping), S_OK);
+            return ReadAll(*reader, MF_SOURCE_READER_FIRST_VIDEO_STREAM, false).size() - 1;
+        };
+        const size_t all = pictures(DecodeSkipping::None);
+        const size_t referenced = pictures(DecodeSkipping::NonReferenceFrames);
+        EXPECT_EQ(all, 50u);
+        EXPECT_EQ(pictures(DecodeSkipping::NonReferenceLoopFilter), all);
+        EXPECT_LT(referenced, all);
+        EXPECT_GE(referenced, all / 3) << "only the B-frames between references go";
+        // Every other one of the frames no other refers to, give or take one.
+        const size_t some = pictures(DecodeSkipping::SomeNonReferenceFrames);
+        const double half = static_cast<double>(all - referenced) / 2.0;
+        EXPECT_NEAR(static_cast<double>(all - some), half, 1.0) << all << " " << referenced << " " << some;
+        EXPECT_EQ(pictures(DecodeSkipping::LoopFilter), referenced);
+    }
 }
 
 } // namespace
