@@ -33,7 +33,7 @@ DecodeSkipping CatchUpPolicy::Next(int64_t lateness100ns, int64_t interval100ns,
             LogMessage("VideoDecoder: the decoder keeps up again; every frame decoded in full (at most %s)\n",
                        deepest == DecodeSkipping::LoopFilter           ? "the loop filter was left out of every frame"
                        : deepest == DecodeSkipping::NonReferenceFrames ? "frames no other refers to were skipped"
-                       : deepest == DecodeSkipping::SomeNonReferenceFrames
+                       : deepest >= DecodeSkipping::QuarterNonReferenceFrames
                            ? "some frames no other refers to were skipped"
                            : "the loop filter was left out of frames no other refers to");
         }

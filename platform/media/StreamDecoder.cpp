@@ -119,14 +119,15 @@ HRESULT StreamDecoder::Create(const AVStream& stream, std::unique_ptr<StreamDeco
 
 HRESULT StreamDecoder::Send(const AVPacket* packet)
 {
-    if (skipping_ == DecodeSkipping::SomeNonReferenceFrames && packet != nullptr) {
-        // Every other frame no other refers to is left out. Where the packet
-        // cannot be read, every other packet may be, which in the usual runs
-        // of B-frames leaves out every other B-frame too.
-        const PacketReference reference = ReferenceOfPacket(*context_, *packet);
-        if (reference != PacketReference::Referenced) {
-            context_->skip_frame = skipNext_ ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
-            skipNext_ = !skipNext_;
+    if ((skipping_ == DecodeSkipping::QuarterNonReferenceFrames ||
+         skipping_ == DecodeSkipping::HalfNonReferenceFrames) &&
+        packet != nullptr) {
+        // One in four (or two) of the frames no other refers to is left out.
+        // Where the packet cannot be read, it counts as one of them: in the
+        // usual runs of B-frames that leaves out about as many.
+        if (ReferenceOfPacket(*context_, *packet) != PacketReference::Referenced) {
+            const uint32_t every = skipping_ == DecodeSkipping::QuarterNonReferenceFrames ? 4 : 2;
+            context_->skip_frame = ++nonReferenceCount_ % every == 0 ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
         }
     }
     const int result = avcodec_send_packet(context_.get(), packet);

@@ -5,14 +5,22 @@
 
 #include "platform/media/AVUtils.h"
 
+#include <cstdint>
 #include <memory>
 
 // Work a video decoder leaves out to keep up, each level adding to the one
 // before: the loop filter (deblocking) is left out of frames no other frame
-// refers to (every frame still shows, and no error spreads), then about half
-// of those frames are not decoded, then none of them, then the loop filter is
-// left out of every frame.
-enum class DecodeSkipping { None, NonReferenceLoopFilter, SomeNonReferenceFrames, NonReferenceFrames, LoopFilter };
+// refers to (every frame still shows, and no error spreads), then one in four
+// of those frames is not decoded, then one in two, then all of them, then the
+// loop filter is left out of every frame.
+enum class DecodeSkipping {
+    None,
+    NonReferenceLoopFilter,
+    QuarterNonReferenceFrames,
+    HalfNonReferenceFrames,
+    NonReferenceFrames,
+    LoopFilter,
+};
 
 class StreamDecoder {
 public:
@@ -43,5 +51,6 @@ private:
     bool mayHaveFrames_ = false;
     bool flushed_ = false;
     DecodeSkipping skipping_ = DecodeSkipping::None;
-    bool skipNext_ = false; // SomeNonReferenceFrames: whether the next packet may be left out
+    // Quarter and half: frames no other refers to, counted to leave out every fourth or second.
+    uint32_t nonReferenceCount_ = 0;
 };

@@ -178,8 +178,8 @@ TEST(SourceReaderDecodeTest, SoundMatchesTheToolsDecodingSampleForSample)
 }
 
 // Skipping to keep up leaves out the loop filter of the B-frames no other
-// frame refers to (no frame lost), then every other one of those B-frames,
-// then all of them, and the loop filter on top of that costs no further
+// frame refers to (no frame lost), then one in four of those B-frames, then
+// every other one, then all of them, and the loop filter on top of that costs no further
 // frame; every frame read still decodes. The runs of B-frames differ: one
 // between references (where every other packet would be all or none of
 // them), two, a pyramid, in MP4 and in an MPEG-TS (start codes), H.264 and HEVC.
@@ -216,10 +216,12 @@ TEST(SourceReaderDecodeTest, DecodeSkippingLeavesOutOnlyFramesNoOtherRefersTo)
         EXPECT_EQ(pictures(DecodeSkipping::NonReferenceLoopFilter), all);
         EXPECT_LT(referenced, all);
         EXPECT_GE(referenced, all / 3) << "only the B-frames between references go";
-        // Every other one of the frames no other refers to, give or take one.
-        const size_t some = pictures(DecodeSkipping::SomeNonReferenceFrames);
-        const double half = static_cast<double>(all - referenced) / 2.0;
-        EXPECT_NEAR(static_cast<double>(all - some), half, 1.0) << all << " " << referenced << " " << some;
+        // One in four, then every other one of the frames no other refers to, give or take one.
+        const double unreferenced = static_cast<double>(all - referenced);
+        const size_t quarter = pictures(DecodeSkipping::QuarterNonReferenceFrames);
+        EXPECT_NEAR(static_cast<double>(all - quarter), unreferenced / 4.0, 1.0) << referenced << " " << quarter;
+        const size_t half = pictures(DecodeSkipping::HalfNonReferenceFrames);
+        EXPECT_NEAR(static_cast<double>(all - half), unreferenced / 2.0, 1.0) << referenced << " " << half;
         EXPECT_EQ(pictures(DecodeSkipping::LoopFilter), referenced);
     }
 }

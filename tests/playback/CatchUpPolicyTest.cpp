@@ -38,10 +38,13 @@ TEST(CatchUpPolicyTest, SkipsWhileBehindAndStepsBackOnlyAfterACalmRun)
         {1, 40 * kMs, DecodeSkipping::NonReferenceLoopFilter, 33 * kMs}, // later than that: starts at once
         {kRun, 40 * kMs, DecodeSkipping::NonReferenceLoopFilter},  // the first run only sets the mark
         {kRun - 1, 40 * kMs, DecodeSkipping::NonReferenceLoopFilter},
-        {1, 40 * kMs, DecodeSkipping::SomeNonReferenceFrames},     // no less late a run later: deeper
-        {kRun, 30 * kMs, DecodeSkipping::SomeNonReferenceFrames},
-        {kRun, 20 * kMs, DecodeSkipping::SomeNonReferenceFrames},  // less late: catching up, look again
-        {kRun - 1, 25 * kMs, DecodeSkipping::SomeNonReferenceFrames},
+        {1, 40 * kMs, DecodeSkipping::QuarterNonReferenceFrames},  // no less late a run later: deeper
+        {kRun, 40 * kMs, DecodeSkipping::QuarterNonReferenceFrames},
+        {kRun - 1, 40 * kMs, DecodeSkipping::QuarterNonReferenceFrames},
+        {1, 40 * kMs, DecodeSkipping::HalfNonReferenceFrames},
+        {kRun, 30 * kMs, DecodeSkipping::HalfNonReferenceFrames},
+        {kRun, 20 * kMs, DecodeSkipping::HalfNonReferenceFrames},  // less late: catching up, look again
+        {kRun - 1, 25 * kMs, DecodeSkipping::HalfNonReferenceFrames},
         {1, 25 * kMs, DecodeSkipping::NonReferenceFrames},         // no better than the run before
         {kRun, 30 * kMs, DecodeSkipping::NonReferenceFrames},
         {kRun, 30 * kMs, DecodeSkipping::LoopFilter},
@@ -49,7 +52,8 @@ TEST(CatchUpPolicyTest, SkipsWhileBehindAndStepsBackOnlyAfterACalmRun)
         {CatchUpPolicy::kCalmPictures - 1, -200 * kMs, DecodeSkipping::LoopFilter},
         {1, 5 * kMs, DecodeSkipping::LoopFilter},            // barely late: the calm run starts over
         {CatchUpPolicy::kCalmPictures, -200 * kMs, DecodeSkipping::NonReferenceFrames},
-        {CatchUpPolicy::kCalmPictures, -200 * kMs, DecodeSkipping::SomeNonReferenceFrames},
+        {CatchUpPolicy::kCalmPictures, -200 * kMs, DecodeSkipping::HalfNonReferenceFrames},
+        {CatchUpPolicy::kCalmPictures, -200 * kMs, DecodeSkipping::QuarterNonReferenceFrames},
         {CatchUpPolicy::kCalmPictures, -200 * kMs, DecodeSkipping::NonReferenceLoopFilter},
         {CatchUpPolicy::kCalmPictures - 1, -200 * kMs, DecodeSkipping::NonReferenceLoopFilter},
         {1, -200 * kMs, DecodeSkipping::None},
@@ -73,14 +77,15 @@ TEST(CatchUpPolicyTest, FarBehindGoesDeeperAfterEveryRun)
 {
     CatchUpPolicy policy;
     std::vector<DecodeSkipping> levels;
-    for (int i = 0; i < 1 + 4 * CatchUpPolicy::kSettlePictures; ++i) {
+    for (int i = 0; i < 1 + 5 * CatchUpPolicy::kSettlePictures; ++i) {
         const DecodeSkipping level = policy.Next(CatchUpPolicy::kFarBehind100ns + 50 * kMs - i * kMs);
         if (levels.empty() || levels.back() != level) {
             levels.push_back(level);
         }
     }
     EXPECT_EQ(levels, (std::vector<DecodeSkipping> {DecodeSkipping::NonReferenceLoopFilter,
-                                                    DecodeSkipping::SomeNonReferenceFrames,
+                                                    DecodeSkipping::QuarterNonReferenceFrames,
+                                                    DecodeSkipping::HalfNonReferenceFrames,
                                                     DecodeSkipping::NonReferenceFrames, DecodeSkipping::LoopFilter}));
 }
 
@@ -127,7 +132,7 @@ TEST(CatchUpPolicyTest, TheDecoderSkipsOnlyWhileBehindAndComesBackInStep)
 {
     playbacktest::EnsureMainWindow();
     const std::string movie = testsupport::Fixture(
-        "catch_up_160x120_60fps_6s_b.mp4", "-f lavfi -i testsrc=size=160x120:rate=60:duration=6 -c:v libx264 "
+        "catch_up_160x120_60fps_8s_b.mp4", "-f lavfi -i testsrc=size=160x120:rate=60:duration=8 -c:v libx264 "
                                            "-preset veryfast -bf 2 -x264-params b-pyramid=0:b-adapt=0 "
                                            "-pix_fmt yuv420p");
     ASSERT_FALSE(movie.empty());
@@ -200,7 +205,8 @@ TEST(CatchUpPolicyTest, TheDecoderSkipsOnlyWhileBehindAndComesBackInStep)
     EXPECT_TRUE(behind.levels.count(DecodeSkipping::NonReferenceFrames) != 0);
     EXPECT_GE(behind.largestGap, 2 * kFrame) << "nothing was skipped";
 
-    const Stretch back = play(11 * kTicksPerSecond / 2);
+    // Stepping back, one calm run per level, takes a second or more.
+    const Stretch back = play(15 * kTicksPerSecond / 2);
     if (steady(back)) {
         EXPECT_EQ(decoder.GetDecodeSkipping(), DecodeSkipping::None);
         // Its last second decoded whole again.

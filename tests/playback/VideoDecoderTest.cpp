@@ -336,12 +336,12 @@ TEST(VideoDecoderTest, DecodesLessOnlyWhilePicturesComeLate)
 
     // A clock far beyond the pictures: each one decoded is late.
     decoder.SetClockTime(100 * kTicksPerSecond);
-    take(4 * CatchUpPolicy::kSettlePictures + 5);
+    take(5 * CatchUpPolicy::kSettlePictures + 5);
     EXPECT_EQ(decoder.GetDecodeSkipping(), DecodeSkipping::LoopFilter);
 
-    // A clock far behind: after four calm runs, one level each, nothing is left out.
+    // A clock far behind: after five calm runs, one level each, nothing is left out.
     decoder.SetClockTime(-100 * kTicksPerSecond);
-    take(4 * CatchUpPolicy::kCalmPictures + 5);
+    take(5 * CatchUpPolicy::kCalmPictures + 5);
     EXPECT_EQ(decoder.GetDecodeSkipping(), DecodeSkipping::None);
     decoder.Shutdown();
 }
