@@ -763,11 +763,10 @@ bool VideoDecoder::HasWorkLocked() const
 
 bool VideoDecoder::StockedLocked() const
 {
-    if (seekRequested || !videoActive || !WantsVideoLocked()) {
-        return true;
-    }
-    return !videoQueue.empty() && audioActive && !audioStopRequested &&
-           videoQueue.back()->timestamp - videoQueue.front()->timestamp >= kPicturesAheadForSound100ns;
+    // Nothing more wanted (or no pictures at all), or as far ahead as the sound needs.
+    return seekRequested || !WantsVideoLocked() ||
+           (!videoQueue.empty() &&
+            videoQueue.back()->timestamp - videoQueue.front()->timestamp >= kPicturesAheadForSound100ns);
 }
 
 HRESULT VideoDecoder::DecodeLoop()

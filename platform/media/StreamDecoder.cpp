@@ -54,7 +54,15 @@ PacketReference ReferenceOfPacket(const AVCodecContext& context, const AVPacket&
             return PacketReference::Unknown;
         }
     }
-    size_t at = 0;
+    const auto startCodeAt = [data, size](size_t from) {
+        while (from + 3 <= size && !(data[from] == 0 && data[from + 1] == 0 && data[from + 2] == 1)) {
+            ++from;
+        }
+        return from + 3 <= size ? from : size;
+    };
+    // Only the NAL headers up to the first picture are read; a start-coded
+    // packet is searched no further than the start of that picture.
+    size_t at = lengthSize > 0 ? 0 : startCodeAt(0);
     while (at < size) {
         size_t nalSize = 0;
         if (lengthSize > 0) {
@@ -69,26 +77,15 @@ PacketReference ReferenceOfPacket(const AVCodecContext& context, const AVPacket&
                 return PacketReference::Unknown;
             }
         } else {
-            // The NAL runs from after a start code to the next one.
-            while (at + 3 <= size && !(data[at] == 0 && data[at + 1] == 0 && data[at + 2] == 1)) {
-                ++at;
-            }
-            if (at + 3 > size) {
-                return PacketReference::Unknown;
-            }
             at += 3;
-            size_t end = at;
-            while (end + 3 <= size && !(data[end] == 0 && data[end + 1] == 0 && data[end + 2] == 1)) {
-                ++end;
-            }
-            nalSize = end + 3 <= size ? end - at : size - at;
+            nalSize = size - at; // at least its header; its end is found only if it is not the picture
         }
         bool picture = false;
         const PacketReference reference = ReferenceOfNal(codec, data + at, nalSize, &picture);
         if (picture) {
             return reference;
         }
-        at += nalSize;
+        at = lengthSize > 0 ? at + nalSize : startCodeAt(at);
     }
     return PacketReference::Unknown;
 }
