@@ -6,7 +6,11 @@
 #include "platform/media/ScopedBufferLock.h"
 #include "ui/GLDisplayAdapter.h"
 
+#include <QGuiApplication>
 #include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QPlatformSurfaceEvent>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -53,10 +57,12 @@ void main()
 )";
 } // namespace
 
-GLVideoSurface::GLVideoSurface(QWidget* parent, std::shared_ptr<GLDisplayAdapter> displayAdapter,
-                               bool breakNv12Shader)
-    : QOpenGLWidget(parent), displayAdapter(std::move(displayAdapter)), breakNv12Shader(breakNv12Shader)
+GLVideoSurface::GLVideoSurface(std::shared_ptr<GLDisplayAdapter> displayAdapter, bool breakNv12Shader)
+    : QOpenGLWindow(QOpenGLWindow::NoPartialUpdate),
+      displayAdapter(std::move(displayAdapter)),
+      breakNv12Shader(breakNv12Shader)
 {
+    setFlags(flags() | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
 }
 
 GLVideoSurface::~GLVideoSurface()
@@ -141,11 +147,11 @@ void GLVideoSurface::BuildQuad(const RECT& rect, int32_t angle, float windowWidt
 
 void GLVideoSurface::initializeGL()
 {
-    // A context made again (the widget moved to another window) starts from nothing.
+    // A context made again starts from nothing.
     ReleaseGL();
     contextEnding = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &GLVideoSurface::ReleaseGL);
     if (context() == nullptr || !context()->isValid()) {
-        Fail("the widget's OpenGL context is not valid");
+        Fail("the window's OpenGL context is not valid");
         return;
     }
     initializeOpenGLFunctions();
@@ -180,7 +186,7 @@ void GLVideoSurface::ReleaseGL()
 {
     displayAdapter->SetNv12Ready(false);
     // Once released nothing more is owed to this context: its end must not call back
-    // (after the widget's destruction it would call into freed memory).
+    // (after the window's destruction it would call into freed memory).
     if (contextEnding) {
         disconnect(contextEnding);
         contextEnding = {};
@@ -208,19 +214,91 @@ void GLVideoSurface::ReleaseTextures()
     uploadedSerial = 0;
 }
 
+bool GLVideoSurface::event(QEvent* event)
+{
+    if (event->type() == QEvent::PlatformSurface &&
+        static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceCreated) {
+        WatchParent();
+    }
+    return QOpenGLWindow::event(event);
+}
+
+void GLVideoSurface::WatchParent()
+{
+    if (!QGuiApplication::platformName().startsWith("wayland") || parent() == watchedParent) {
+        return;
+    }
+    if (watchedParent != nullptr) {
+        watchedParent->removeEventFilter(this);
+    }
+    watchedParent = parent();
+    if (watchedParent != nullptr) {
+        watchedParent->installEventFilter(this);
+    }
+}
+
+bool GLVideoSurface::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == watchedParent && event->type() == QEvent::Expose && !showAgainPending) {
+        showAgainPending = true;
+        // Once the parent has taken its expose in.
+        QTimer::singleShot(0, this, &GLVideoSurface::ShowAgainIfHidden);
+    }
+    return QOpenGLWindow::eventFilter(watched, event);
+}
+
+void GLVideoSurface::ShowAgainIfHidden()
+{
+    showAgainPending = false;
+    if (watchedParent == nullptr || !watchedParent->isExposed() || !isVisible() || isExposed()) {
+        return;
+    }
+    LogMessage("GLVideoSurface: not exposed with its parent window; shown again\n");
+    setVisible(false);
+    setVisible(true);
+}
+
 void GLVideoSurface::paintGL()
 {
     const auto started = std::chrono::steady_clock::now();
+    if (DrawPicture(size() * devicePixelRatio())) {
+        emit FrameDrawn(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+    }
+}
+
+QImage GLVideoSurface::Grab()
+{
+    if (!isValid()) {
+        return {};
+    }
+    makeCurrent();
+    QOpenGLFramebufferObject target(size() * devicePixelRatio());
+    if (!target.isValid() || !target.bind()) {
+        LOG_CONDITION_FAILED(target.isValid());
+        doneCurrent();
+        return {};
+    }
+    DrawPicture(target.size());
+    QImage image = target.toImage();
+    target.release();
+    doneCurrent();
+    image.setDevicePixelRatio(devicePixelRatio());
+    return image;
+}
+
+bool GLVideoSurface::DrawPicture(const QSize& size)
+{
+    glViewport(0, 0, size.width(), size.height());
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     if (glReady && !warmedUp) {
-        // Into the widget's own framebuffer: the code compiled is the one the frames use.
+        // Into the window's own framebuffer: the code compiled is the one the frames use.
         warmedUp = true;
         WarmUp();
     }
     glClear(GL_COLOR_BUFFER_BIT);
     const DecodedSample* frame = &paint.frame;
     if (!glReady || failed || frame->sample == nullptr || frame->mediaType == nullptr) {
-        return;
+        return false;
     }
     // Errors left by others are not ours to report.
     while (glGetError() != GL_NO_ERROR) {
@@ -230,30 +308,28 @@ void GLVideoSurface::paintGL()
         if (FAILED(MakeTextures(*frame))) {
             // Not again for this type: the frame stays black instead of failing at every paint.
             textureType = frame->LayoutType();
-            return;
+            return false;
         }
         if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
             Fail("textures of " + std::to_string(frameWidth) + " x " + std::to_string(frameHeight) +
                  " pixels were refused (GL error 0x" + QString::number(error, 16).toStdString() + ")");
-            return;
+            return false;
         }
     }
     if (textures[0] == 0) {
-        return;
+        return false;
     }
     if (uploadedSerial != paint.frameSerial) {
         if (FAILED(Upload(*frame))) {
-            return;
+            return false;
         }
         if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
             Fail("a picture upload was refused (GL error 0x" + QString::number(error, 16).toStdString() + ")");
-            return;
+            return false;
         }
         uploadedSerial = paint.frameSerial;
     }
-    if (SUCCEEDED(DrawQuad(paint.destRect, paint.angle, paint.mirrored))) {
-        emit FrameDrawn(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
-    }
+    return SUCCEEDED(DrawQuad(paint.destRect, paint.angle, paint.mirrored));
 }
 
 HRESULT GLVideoSurface::MakeTextures(const DecodedSample& frame)

@@ -1,26 +1,31 @@
 #pragma once
-// The painter's GL drawing: a child GL widget covering the painter that shows
-// the frame the painter last handed it (Show) as a textured quad, letterboxed
-// and turned. It never calls the painter: it reports through its signals.
+// The painter's GL drawing: a native child window covering the painter that
+// shows the frame the painter last handed it (Show) as a textured quad,
+// letterboxed and turned. Its own window, not a GL widget: a GL widget's
+// picture is drawn into a buffer and then the whole main window is drawn
+// again around it at every frame, which with a software rasteriser costs more
+// than decoding. It takes no input and no focus: clicks, drops and keys reach
+// the window under it. It never calls the painter: it reports through its signals.
 // RGB32 frames are one BGRA texture; NV12 frames are R8 + RG8 textures turned
 // into RGB by a shader whose matrix and range come from the frame's type (the
 // same colour rule the save path uses). Window thread only.
 //
-// GL objects live between initializeGL and the end of the context: a widget
-// moved to another window gets a new context, and the frame on show is
-// uploaded again there.
+// GL objects live between initializeGL and the end of the context; a new
+// context uploads the frame on show again.
 
 #include "platform/media/AVUtils.h"
 #include "platform/window/WindowMessage.h"
 #include "ui/DecodedSample.h"
 #include "ui/VideoPaint.h"
 
+#include <QImage>
 #include <QMetaObject>
 #include <QOpenGLBuffer>
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLVertexArrayObject>
-#include <QOpenGLWidget>
+#include <QOpenGLWindow>
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
@@ -34,19 +39,23 @@ struct QuadVertex {
     float x, y, z, rhw, u, v;
 };
 
-class GLVideoSurface final : public QOpenGLWidget, protected QOpenGLExtraFunctions {
+class GLVideoSurface final : public QOpenGLWindow, protected QOpenGLExtraFunctions {
     Q_OBJECT
 public:
     // A GL failure once made (an invalid context, a shader that does not
     // build, textures or uploads the driver refuses) is final: the adapter
     // stops taking NV12 and Failed is emitted. `breakNv12Shader` makes the NV12
     // shader fail to build, a fault no driver here can be made to show.
-    GLVideoSurface(QWidget* parent, std::shared_ptr<GLDisplayAdapter> displayAdapter,
-                   bool breakNv12Shader = false);
+    explicit GLVideoSurface(std::shared_ptr<GLDisplayAdapter> displayAdapter, bool breakNv12Shader = false);
     ~GLVideoSurface() override;
 
     // What to draw from now on; repaints.
     void Show(VideoPaint next);
+
+    // What the window shows, drawn again into an image of the window's size:
+    // a window's own buffer cannot be read back once it has been shown. Null
+    // until the window, once shown, has made its context.
+    QImage Grab();
 
     // The two triangles of `rect`, turned by `angle` degrees clockwise about the
     // centre of a windowWidth × windowHeight window.
@@ -68,8 +77,13 @@ signals:
 protected:
     void initializeGL() override;
     void paintGL() override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Draws the picture on show into the bound framebuffer of `size` device
+    // pixels; false when nothing was drawn but black.
+    bool DrawPicture(const QSize& size);
     HRESULT MakeTextures(const DecodedSample& frame);
     HRESULT Upload(const DecodedSample& frame);
     // Textures for frameFourCC pictures of width × height, in `textures`.
@@ -79,10 +93,16 @@ private:
     void ReleaseGL();
     void Fail(const std::string& why);
     void ReleaseTextures();
+    // A Wayland child window shown before its parent was exposed is never
+    // exposed itself (and so never paints): it is shown again once the parent is.
+    void WatchParent();
+    void ShowAgainIfHidden();
 
     const std::shared_ptr<GLDisplayAdapter> displayAdapter;
     QMetaObject::Connection contextEnding;
     const bool breakNv12Shader;
+    QPointer<QWindow> watchedParent;
+    bool showAgainPending = false;
     VideoPaint paint;
     bool failed = false;
     bool glReady = false;

@@ -44,8 +44,9 @@ VideoPainter::~VideoPainter()
 {
     repaintTimer.stop();
     // The GL child goes first, while the painter its signals reach is whole.
-    delete glSurface;
     glSurface = nullptr;
+    delete glContainer;
+    glContainer = nullptr;
 }
 
 bool VideoPainter::CanUseGL(std::string* why)
@@ -92,8 +93,9 @@ HRESULT VideoPainter::Create()
     } else if (!CanUseGL(&why)) {
         LogMessage("VideoPainter: drawing with QPainter (RGB32 frames): %s\n", why.c_str());
     } else {
-        glSurface = new GLVideoSurface(this, displayAdapter, injectedFault == GLFault::ShaderBuild);
-        glSurface->setGeometry(0, 0, static_cast<int>(windowWidth), static_cast<int>(windowHeight));
+        glSurface = new GLVideoSurface(displayAdapter, injectedFault == GLFault::ShaderBuild);
+        glContainer = QWidget::createWindowContainer(glSurface, this);
+        glContainer->setGeometry(0, 0, static_cast<int>(windowWidth), static_cast<int>(windowHeight));
         connect(glSurface, &GLVideoSurface::FrameDrawn, this, &VideoPainter::OnFrameDrawn);
         // Later, not inside the surface's paint: taking over deletes the surface.
         connect(glSurface, &GLVideoSurface::Failed, this,
@@ -151,8 +153,8 @@ void VideoPainter::SetPlacement(float x, float y, float width, float height)
     }
     setGeometry(static_cast<int>(windowX), static_cast<int>(windowY), static_cast<int>(windowWidth),
                 static_cast<int>(windowHeight));
-    if (glSurface != nullptr) {
-        glSurface->setGeometry(0, 0, static_cast<int>(windowWidth), static_cast<int>(windowHeight));
+    if (glContainer != nullptr) {
+        glContainer->setGeometry(0, 0, static_cast<int>(windowWidth), static_cast<int>(windowHeight));
     }
     if (frames != nullptr) {
         uint32_t viewWidth = 0;
@@ -217,7 +219,7 @@ void VideoPainter::SetRepaintObserver(std::function<void(const RepaintReport&)> 
 QImage VideoPainter::GrabPicture()
 {
     if (glSurface != nullptr) {
-        return glSurface->grabFramebuffer();
+        return glSurface->Grab();
     }
     return grab().toImage();
 }
@@ -375,8 +377,9 @@ void VideoPainter::OnGLFailed(const std::string& why)
     LogMessage("VideoPainter: OpenGL failed after start-up (%s); drawing with QPainter (RGB32 frames)\n",
                why.c_str());
     displayAdapter->SetNv12Ready(false);
-    GLVideoSurface* failed = glSurface;
+    QWidget* failed = glContainer;
     glSurface = nullptr;
+    glContainer = nullptr;
     failed->hide();
     failed->deleteLater();
     RequestRepaint();
@@ -385,6 +388,15 @@ void VideoPainter::OnGLFailed(const std::string& why)
 void VideoPainter::paintEvent(QPaintEvent*)
 {
     if (glSurface != nullptr) {
+        // Hidden under the GL window on screen; seen where the window is grabbed.
+        if (glPicture.isNull() || glPictureRequest != repaintRequests ||
+            glPicture.deviceIndependentSize() != QSizeF(size())) {
+            glPicture = glSurface->Grab();
+            glPictureRequest = repaintRequests;
+        }
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::black);
+        painter.drawImage(rect(), glPicture);
         return;
     }
     const auto started = std::chrono::steady_clock::now();

@@ -6,8 +6,9 @@
 // changed. Frames are taken whether or not the window is shown, so a hidden or
 // minimised preview keeps the decoder's queues moving and bounded.
 //
-// Drawing is done by a GL child (GLVideoSurface) where an OpenGL context can be
-// made, handed what to draw (a VideoPaint) at every change; elsewhere (no GL platform, no GLX, a broken driver) the painter draws
+// Drawing is done by a GL child window (GLVideoSurface, in a window container)
+// where an OpenGL context can be made, handed what to draw (a VideoPaint) at
+// every change; elsewhere (no GL platform, no GLX, a broken driver) the painter draws
 // RGB32 frames itself with QPainter, and says why in the log.
 // Window thread only.
 
@@ -102,7 +103,8 @@ public:
     bool UsesGL() const { return glSurface != nullptr; }
     // Repaints requested since Create (for tests and measurements).
     uint64_t GetRepaintRequests() const { return repaintRequests; }
-    // The picture as drawn now, at the widget's size.
+    // The picture as drawn now, at the widget's size; null with GL until the
+    // GL window's first paint has made its context.
     QImage GrabPicture();
     void SetRepaintObserver(std::function<void(const RepaintReport&)> observer);
 
@@ -170,6 +172,11 @@ private:
     Rgb32FrameConverter softwareConverter;
     QTimer repaintTimer;
     std::shared_ptr<GLDisplayAdapter> displayAdapter;
-    GLVideoSurface* glSurface = nullptr; // a child widget: Qt deletes it with the painter
+    GLVideoSurface* glSurface = nullptr; // owned by glContainer
+    QWidget* glContainer = nullptr;      // a child widget: Qt deletes it with the painter
+    // The GL picture drawn again for QPainter (a grab of the window draws its
+    // widgets, and the GL window is none), and what it was drawn from.
+    QImage glPicture;
+    uint64_t glPictureRequest = 0;
     std::function<void(const RepaintReport&)> repaintObserver;
 };

@@ -163,9 +163,9 @@ TEST(Startup, VerboseRunsCopyTheLogToTheTerminal)
 
 TEST(Startup, MissingMovieOnTheCommandLineIsReportedAsADropOfIt)
 {
-    // The error box is the program's second window.
+    // The error box is the program's second top-level window (the preview is a window inside the first).
     const std::string answerBox =
-        "for i in $(seq 300); do ids=$(xdotool search --onlyvisible --class '^pivora$'); "
+        "for i in $(seq 300); do ids=$(xdotool search --onlyvisible --maxdepth 1 --class '^pivora$'); "
         "[ $(echo $ids | wc -w) -ge 2 ] && break; sleep 0.1; done; "
         "for w in $ids; do [ \"$(xdotool getwindowname $w)\" != Pivora ] && box=$w; done; "
         "echo \"box: $(xdotool getwindowname $box)\" && sleep 0.2 && xdotool windowfocus --sync $box key Return";

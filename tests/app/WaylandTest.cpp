@@ -14,6 +14,7 @@
 #include "transcode/TranscodeJobList.h"
 #include "ui/D2DManager.h"
 #include "ui/JobListPane.h"
+#include "ui/VideoPainter.h"
 
 #include "tests/app/NotificationService.h"
 #include "tests/app/PreviewPicture.h"
@@ -25,6 +26,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QOpenGLWindow>
 #include <QPushButton>
 #include <QTimer>
 #include <QWindow>
@@ -193,6 +195,34 @@ TEST_F(WaylandWindowTest, OpensFromTheCommandLinePlaysTurnsSavesAndNotifies)
     ASSERT_TRUE(PumpEventsUntil([&] { return !service.Notices().empty(); }));
     EXPECT_EQ(service.Notices().front().summary, "Rotated movie saved");
     EXPECT_EQ(service.Notices().front().hints.value("desktop-entry").toString(), kAppId);
+}
+
+// A preview made while its window is on its way to the screen (shown, not yet
+// configured by the compositor) comes on screen with it: a GL window that is
+// never exposed never paints.
+TEST_F(WaylandWindowTest, APreviewMadeWhileItsWindowComesUpIsOnScreen)
+{
+    MessageWindow host;
+    host.resize(651, 381);
+    host.show();
+    VideoPainter painter(&host, 10.0f, 40.0f, 361.0f, 331.0f);
+    ASSERT_EQ(painter.Create(), S_OK);
+    if (!painter.UsesGL()) {
+        GTEST_SKIP() << "no OpenGL on this compositor";
+    }
+    const auto glWindowsExposed = [] {
+        int exposed = 0;
+        for (QWindow* window : QGuiApplication::allWindows()) {
+            if (qobject_cast<QOpenGLWindow*>(window) != nullptr) {
+                if (!window->isExposed()) {
+                    return false;
+                }
+                ++exposed;
+            }
+        }
+        return exposed == 1;
+    };
+    EXPECT_TRUE(PumpEventsUntil(glWindowsExposed, std::chrono::seconds(5))) << "the preview's GL window is not on screen";
 }
 
 TEST(WaylandProgram, OpensAMovieFromTheCommandLineUnderItsApplicationIdAndEndsOnSigterm)

@@ -11,13 +11,16 @@
 #include "tests/support/TestSupport.h"
 #include "ui/D2DManager.h"
 
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace playbacktest;
@@ -159,7 +162,7 @@ TEST_P(VideoPainterRenderTest, QuadrantsLandWhereEachRotationPutsThem)
     }
 }
 
-TEST_P(VideoPainterRenderTest, PictureSurvivesANewGLContext)
+TEST_P(VideoPainterRenderTest, PictureSurvivesAMoveToAnotherWindow)
 {
     VideoDecoder decoder(QuadrantMovie(), Adapter());
     ASSERT_EQ(decoder.Start(), S_OK);
@@ -168,8 +171,8 @@ TEST_P(VideoPainterRenderTest, PictureSurvivesANewGLContext)
     painter->Reset(&decoder, &clock, 0);
     EXPECT_TRUE(Near(painter->GrabPicture().pixelColor(80, 97), QColor(255, 0, 0)));
 
-    // Moving the widget into another window replaces its GL context: the old
-    // objects are released and the frame on show is uploaded again in the new one.
+    // Moved into another window, the painter takes its GL window along and
+    // shows the frame on show there.
     QWidget host;
     host.resize(400, 400);
     painter->setParent(&host);
@@ -305,12 +308,52 @@ TEST(VideoPainterRenderIdleTest, WithoutAMovieTheWindowIsBlack)
     for (VideoPainter::Drawing drawing : {VideoPainter::Drawing::Automatic, VideoPainter::Drawing::SoftwareOnly}) {
         VideoPainter painter(nullptr, 0.0f, 0.0f, kWindowSize, kWindowSize, drawing);
         ASSERT_EQ(painter.Create(), S_OK);
-        const QImage image = painter.GrabPicture();
-        ASSERT_FALSE(image.isNull());
+        QImage image;
+        // The GL window draws once it is shown on screen.
+        ASSERT_TRUE(PumpUntil([&] { return !(image = painter.GrabPicture()).isNull(); }));
         for (const QPoint point : {QPoint(5, 5), QPoint(150, 150), QPoint(295, 295)}) {
             EXPECT_TRUE(Near(image.pixelColor(point), Qt::black)) << Describe(image.pixelColor(point));
         }
     }
+}
+
+// The GL picture is a window of its own on screen: what the display shows
+// there is read back from the X server, not drawn again for a grab.
+TEST(VideoPainterScreenTest, TheDisplayShowsTheGLWindowsPicture)
+{
+    EnsureMainWindow();
+    SetDesktopDpi(96.0f, 96.0f);
+    if (QGuiApplication::platformName() != "xcb" || !VideoPainter::CanUseGL(nullptr)) {
+        GTEST_SKIP() << "reads the screen of an X display with OpenGL";
+    }
+    std::shared_ptr<DisplayAdapter> adapter;
+    auto painter = MakePainter(VideoPainter::Drawing::Automatic, &adapter);
+    ASSERT_TRUE(painter->UsesGL());
+    VideoDecoder decoder(QuadrantMovie(), adapter);
+    ASSERT_EQ(decoder.Start(), S_OK);
+    ASSERT_TRUE(PumpUntil([&] { return decoder.PeekVideoFrame() != nullptr; }));
+    SystemClock clock(&decoder);
+    painter->Reset(&decoder, &clock, 1);
+    // A quarter turn clockwise: red top right, blue top left, green bottom right; black bands left and right.
+    const struct {
+        QPoint where;
+        QColor colour;
+    } expected[] = {{QPoint(200, 80), QColor(255, 0, 0)},  {QPoint(100, 80), QColor(0, 0, 255)},
+                    {QPoint(200, 220), QColor(0, 255, 0)}, {QPoint(100, 220), QColor(255, 255, 255)},
+                    {QPoint(25, 150), QColor(0, 0, 0)},     {QPoint(276, 150), QColor(0, 0, 0)}};
+    QImage screen;
+    const bool shown = PumpUntil([&] {
+        screen = painter->screen()->grabWindow(painter->winId()).toImage();
+        return std::all_of(std::begin(expected), std::end(expected),
+                           [&](const auto& e) { return Near(screen.pixelColor(e.where), e.colour); });
+    });
+    for (const auto& e : expected) {
+        EXPECT_TRUE(Near(screen.pixelColor(e.where), e.colour))
+            << "(" << e.where.x() << ", " << e.where.y() << "): " << Describe(screen.pixelColor(e.where));
+    }
+    EXPECT_TRUE(shown);
+    painter->Reset(nullptr, nullptr, 0);
+    decoder.Shutdown();
 }
 
 // Made, shown, fed and destroyed again and again, with and without GL: the GL
