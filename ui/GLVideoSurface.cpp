@@ -6,6 +6,8 @@
 #include "platform/media/ScopedBufferLock.h"
 #include "ui/GLDisplayAdapter.h"
 
+#include <QCoreApplication>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 constexpr float kDegreesPerRadian = 57.2957795f;
@@ -216,11 +219,63 @@ void GLVideoSurface::ReleaseTextures()
 
 bool GLVideoSurface::event(QEvent* event)
 {
-    if (event->type() == QEvent::PlatformSurface &&
-        static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceCreated) {
-        WatchParent();
+    switch (event->type()) {
+    case QEvent::PlatformSurface:
+        if (static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceCreated) {
+            WatchParent();
+        }
+        break;
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+        if (ForwardDrag(event)) {
+            return true;
+        }
+        break;
+    default:
+        break;
     }
     return QOpenGLWindow::event(event);
+}
+
+bool GLVideoSurface::ForwardDrag(QEvent* event)
+{
+    if (event->type() == QEvent::DragLeave) {
+        if (dragReceiver != nullptr) {
+            QDragLeaveEvent leave;
+            QCoreApplication::sendEvent(dragReceiver, &leave);
+        }
+        dragReceiver = nullptr;
+        return true;
+    }
+    QWidget* receiver = dropTarget;
+    while (receiver != nullptr && !(receiver->acceptDrops() && receiver->isEnabled())) {
+        receiver = receiver->isWindow() ? nullptr : receiver->parentWidget();
+    }
+    if (receiver == nullptr) {
+        return false;
+    }
+    auto* drag = static_cast<QDropEvent*>(event);
+    // The window covers the drop target's rectangle from its corner.
+    const QPointF at = dropTarget->mapTo(receiver, drag->position());
+    std::unique_ptr<QDropEvent> handedOn;
+    if (event->type() == QEvent::DragEnter) {
+        handedOn = std::make_unique<QDragEnterEvent>(at.toPoint(), drag->possibleActions(), drag->mimeData(),
+                                                     drag->buttons(), drag->modifiers());
+    } else if (event->type() == QEvent::DragMove) {
+        handedOn = std::make_unique<QDragMoveEvent>(at.toPoint(), drag->possibleActions(), drag->mimeData(),
+                                                    drag->buttons(), drag->modifiers());
+    } else {
+        handedOn = std::make_unique<QDropEvent>(at, drag->possibleActions(), drag->mimeData(), drag->buttons(),
+                                                drag->modifiers());
+    }
+    handedOn->setAccepted(false);
+    QCoreApplication::sendEvent(receiver, handedOn.get());
+    dragReceiver = event->type() == QEvent::Drop ? nullptr : receiver;
+    drag->setDropAction(handedOn->dropAction());
+    drag->setAccepted(handedOn->isAccepted());
+    return true;
 }
 
 void GLVideoSurface::WatchParent()

@@ -5,7 +5,8 @@
 // picture is drawn into a buffer and then the whole main window is drawn
 // again around it at every frame, which with a software rasteriser costs more
 // than decoding. It takes no input and no focus: clicks, drops and keys reach
-// the window under it. It never calls the painter: it reports through its signals.
+// the window under it (where the platform cannot let them through, as on
+// Wayland, drops are handed on to the widget under it). It never calls the painter: it reports through its signals.
 // RGB32 frames are one BGRA texture; NV12 frames are R8 + RG8 textures turned
 // into RGB by a shader whose matrix and range come from the frame's type (the
 // same colour rule the save path uses). Window thread only.
@@ -27,6 +28,7 @@
 #include <QOpenGLWindow>
 #include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <cstdint>
 #include <memory>
@@ -51,6 +53,10 @@ public:
 
     // What to draw from now on; repaints.
     void Show(VideoPaint next);
+
+    // The widget this window covers, at the same place: drags and drops that
+    // reach the window go to it (or the first of its parents taking drops).
+    void SetDropTarget(QWidget* widget) { dropTarget = widget; }
 
     // What the window shows, drawn again into an image of the window's size:
     // a window's own buffer cannot be read back once it has been shown. Null
@@ -97,11 +103,15 @@ private:
     // exposed itself (and so never paints): it is shown again once the parent is.
     void WatchParent();
     void ShowAgainIfHidden();
+    // Hands a drag or drop event on to the widget that takes drops; true when one did.
+    bool ForwardDrag(QEvent* event);
 
     const std::shared_ptr<GLDisplayAdapter> displayAdapter;
     QMetaObject::Connection contextEnding;
     const bool breakNv12Shader;
     QPointer<QWindow> watchedParent;
+    QPointer<QWidget> dropTarget;
+    QPointer<QWidget> dragReceiver; // where the drag in progress went
     bool showAgainPending = false;
     VideoPaint paint;
     bool failed = false;

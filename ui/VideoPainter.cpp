@@ -94,6 +94,7 @@ HRESULT VideoPainter::Create()
         LogMessage("VideoPainter: drawing with QPainter (RGB32 frames): %s\n", why.c_str());
     } else {
         glSurface = new GLVideoSurface(displayAdapter, injectedFault == GLFault::ShaderBuild);
+        glSurface->SetDropTarget(this);
         glContainer = QWidget::createWindowContainer(glSurface, this);
         glContainer->setGeometry(0, 0, static_cast<int>(windowWidth), static_cast<int>(windowHeight));
         connect(glSurface, &GLVideoSurface::FrameDrawn, this, &VideoPainter::OnFrameDrawn);

@@ -25,10 +25,12 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QOpenGLWindow>
 #include <QPushButton>
 #include <QTimer>
+#include <QUrl>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -223,6 +225,39 @@ TEST_F(WaylandWindowTest, APreviewMadeWhileItsWindowComesUpIsOnScreen)
         return exposed == 1;
     };
     EXPECT_TRUE(PumpEventsUntil(glWindowsExposed, std::chrono::seconds(5))) << "the preview's GL window is not on screen";
+}
+
+// The compositor hands a drop to the surface under the pointer, and over the
+// preview that is the GL window's: the movie dropped there opens.
+TEST_F(WaylandWindowTest, AMovieDroppedOnThePreviewOpens)
+{
+    Pivora pivora;
+    ASSERT_EQ(pivora.Create(), S_OK);
+    window = pivora.GetWindow();
+    VideoPlayer* player = pivora.GetPlayer();
+    QOpenGLWindow* preview = nullptr;
+    ASSERT_TRUE(PumpEventsUntil([&] {
+        for (QWindow* each : QGuiApplication::allWindows()) {
+            if (auto* gl = qobject_cast<QOpenGLWindow*>(each); gl != nullptr && gl->isExposed()) {
+                preview = gl;
+            }
+        }
+        return preview != nullptr || (pivora.GetFrame()->windowHandle() != nullptr &&
+                                       pivora.GetFrame()->windowHandle()->isExposed() && !player->GetPainter().UsesGL());
+    }));
+    if (preview == nullptr) {
+        GTEST_SKIP() << "no OpenGL on this compositor";
+    }
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QString::fromStdString(Movie()))});
+    const QPoint centre(preview->width() / 2, preview->height() / 2);
+    QDragEnterEvent enter(centre, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(preview, &enter);
+    EXPECT_TRUE(enter.isAccepted()) << "the preview refuses a movie";
+    QDropEvent drop(QPointF(centre), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(preview, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_TRUE(PumpEventsUntil([&] { return player->IsLoaded(); })) << "the dropped movie did not open";
 }
 
 TEST(WaylandProgram, OpensAMovieFromTheCommandLineUnderItsApplicationIdAndEndsOnSigterm)
