@@ -4,7 +4,8 @@
 //   preview_bench INPUT SECONDS
 // Last line: shown=N dropped=M offset_med_ms=X offset_p95_ms=Y offset_max_ms=O repaint_med_ms=Z
 //            repaint_max_ms=W cpu_s=C stall_max_ms=S end_offset_ms=E paints=P wall_s=T
-//   shown      frames that were drawn
+//   shown      frames that were drawn while playing, the first picture (often drawn
+//              before the clock starts) included
 //   dropped    frames popped from the decoder but never drawn (overtaken before a repaint);
 //              frames the decoder skipped are in neither count
 //   paints     repaints that drew a frame, new or not (more than shown: repaints without a new frame)
@@ -104,6 +105,7 @@ int main(int argc, char** argv)
         long taken = 0;
         long paints = 0;
         bool measuring = false;
+        int64_t countedFrameTime = -1; // the last frame counted as shown
         player.GetPainter().SetRepaintObserver([&](const RepaintReport& report) {
             if (!measuring) {
                 return;
@@ -111,9 +113,10 @@ int main(int argc, char** argv)
             ++paints;
             repaintMs.push_back(report.paintMs);
             offsetsMs.push_back(TicksToMilliseconds(report.clockTime - report.frameTime));
-            taken += report.framesTaken;
-            if (report.framesTaken > 0) {
+            if (report.framesTaken > 0 && report.frameTime != countedFrameTime) {
+                taken += report.framesTaken;
                 ++shown;
+                countedFrameTime = report.frameTime;
             }
         });
 
@@ -167,6 +170,12 @@ int main(int argc, char** argv)
         });
         player.AddListener(PlayerPlaying, [&] {
             measuring = true;
+            // The first picture may be drawn before the clock starts; it is shown all the same.
+            if (const DecodedSample* first = player.GetPainter().GetCurrentFrame(); first != nullptr) {
+                shown = 1;
+                taken = 1;
+                countedFrameTime = first->timestamp;
+            }
             // Gaps count from here: opening the movie and its sound output come before.
             sinceTick.start();
             sincePlaying.start();
