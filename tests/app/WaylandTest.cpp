@@ -133,8 +133,14 @@ TEST_F(WaylandWindowTest, OpensFromTheCommandLinePlaysTurnsSavesAndNotifies)
     ASSERT_TRUE(PumpEventsUntil([&] {
         return player->IsLoaded() && !player->IsPaused() && player->GetPainter().GetCurrentFrame() != nullptr;
     }));
-    PumpEventsFor(std::chrono::milliseconds(200));
-    // The preview (GL through EGL on Wayland where Mesa can, else QPainter) shows the picture.
+    // The preview (GL through EGL on Wayland where Mesa can, else QPainter) shows the picture,
+    // and goes on drawing new ones while it plays (a GL window the compositor
+    // stopped showing would draw none).
+    int drawn = 0;
+    player->GetPainter().SetRepaintObserver([&](const RepaintReport& report) { drawn += report.framesTaken > 0; });
+    PumpEventsFor(std::chrono::milliseconds(500));
+    player->GetPainter().SetRepaintObserver(nullptr);
+    EXPECT_GE(drawn, 5) << "pictures drawn in half a second of a 25 frames/s movie";
     EXPECT_TRUE(ShowsAPicture(window->grab().toImage()))
         << "the preview shows no picture (" << (player->GetPainter().UsesGL() ? "GL" : "QPainter") << ")";
 
