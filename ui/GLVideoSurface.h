@@ -6,7 +6,8 @@
 // again around it at every frame, which with a software rasteriser costs more
 // than decoding. It takes no input and no focus: clicks, drops and keys reach
 // the window under it (where the platform cannot let them through, as on
-// Wayland, drops are handed on to the widget under it). It never calls the painter: it reports through its signals.
+// Wayland, drops are handed on to the widget under it). It never calls the
+// painter: it reports through its signals.
 // RGB32 frames are one BGRA texture; NV12 frames are R8 + RG8 textures turned
 // into RGB by a shader whose matrix and range come from the frame's type (the
 // same colour rule the save path uses). Window thread only.
