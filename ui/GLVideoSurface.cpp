@@ -179,7 +179,7 @@ void GLVideoSurface::initializeGL()
     vertexBuffer.setUsagePattern(QOpenGLBuffer::StreamDraw);
 
     glReady = true;
-    warmedUp = false;
+    warmUpDue = false;
     const QSurfaceFormat format = context()->format();
     const bool hasTextureRg = format.majorVersion() >= 3 || context()->hasExtension("GL_ARB_texture_rg");
     displayAdapter->SetNv12Ready(hasTextureRg);
@@ -316,6 +316,12 @@ void GLVideoSurface::ShowAgainIfHidden()
 void GLVideoSurface::paintGL()
 {
     const auto started = std::chrono::steady_clock::now();
+    if (glReady && !warmUpDue) {
+        // Not inside this paint: a long first paint can leave a child window
+        // unshown under Wayland.
+        warmUpDue = true;
+        QTimer::singleShot(0, this, &GLVideoSurface::WarmUpWindow);
+    }
     if (DrawPicture(size() * devicePixelRatio())) {
         emit FrameDrawn(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
     }
@@ -345,11 +351,6 @@ bool GLVideoSurface::DrawPicture(const QSize& size)
 {
     glViewport(0, 0, size.width(), size.height());
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    if (glReady && !warmedUp) {
-        // Into the window's own framebuffer: the code compiled is the one the frames use.
-        warmedUp = true;
-        WarmUp();
-    }
     glClear(GL_COLOR_BUFFER_BIT);
     const DecodedSample* frame = &paint.frame;
     if (!glReady || failed || frame->sample == nullptr || frame->mediaType == nullptr) {
@@ -430,11 +431,28 @@ void GLVideoSurface::AllocateTextures(GLsizei width, GLsizei height)
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
+void GLVideoSurface::WarmUpWindow()
+{
+    if (!isValid() || !glReady || failed) {
+        return;
+    }
+    // Into the window's own framebuffer: a software rasteriser compiles a
+    // shader's code again for each kind of target, and a grab's is another.
+    // The warm-up's textures take the place of any picture's, which the next
+    // paint makes and uploads again; what is drawn here it clears.
+    makeCurrent();
+    ReleaseTextures();
+    glViewport(0, 0, width() * devicePixelRatio(), height() * devicePixelRatio());
+    WarmUp();
+    doneCurrent();
+    update();
+}
+
 void GLVideoSurface::WarmUp()
 {
     // A software rasteriser compiles a shader's code the first time it draws
-    // with it. Drawing each kind once at the first paint, before any movie
-    // plays, keeps that pause out of playback. Not a power of two, as frame sizes mostly are not.
+    // with it. Drawing each kind once just after the first paint, before any
+    // movie plays, keeps that pause out of playback. Not a power of two, as frame sizes mostly are not.
     constexpr GLsizei kSize = 6;
     for (uint32_t fourcc : {kFourCCNV12, kFourCCRGB32}) {
         frameFourCC = fourcc;

@@ -95,7 +95,9 @@ private:
     HRESULT Upload(const DecodedSample& frame);
     // Textures for frameFourCC pictures of width × height, in `textures`.
     void AllocateTextures(GLsizei width, GLsizei height);
+    // Draws each kind of picture once, so that its code is compiled before any movie plays.
     void WarmUp();
+    void WarmUpWindow();
     HRESULT DrawQuad(const RECT& rect, int32_t angle, bool mirrored);
     void ReleaseGL();
     void Fail(const std::string& why);
@@ -117,7 +119,7 @@ private:
     VideoPaint paint;
     bool failed = false;
     bool glReady = false;
-    bool warmedUp = false; // both programs have drawn once in this context
+    bool warmUpDue = false; // both programs draw once into the window in this context
     std::unique_ptr<QOpenGLShaderProgram> rgbProgram;
     std::unique_ptr<QOpenGLShaderProgram> nv12Program;
     QOpenGLBuffer vertexBuffer {QOpenGLBuffer::VertexBuffer};
