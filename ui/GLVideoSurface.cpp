@@ -179,7 +179,7 @@ void GLVideoSurface::initializeGL()
     vertexBuffer.setUsagePattern(QOpenGLBuffer::StreamDraw);
 
     glReady = true;
-    warmUpDue = false;
+    warmUpScheduled = false;
     const QSurfaceFormat format = context()->format();
     const bool hasTextureRg = format.majorVersion() >= 3 || context()->hasExtension("GL_ARB_texture_rg");
     displayAdapter->SetNv12Ready(hasTextureRg);
@@ -316,10 +316,10 @@ void GLVideoSurface::ShowAgainIfHidden()
 void GLVideoSurface::paintGL()
 {
     const auto started = std::chrono::steady_clock::now();
-    if (glReady && !warmUpDue) {
+    if (glReady && !warmUpScheduled) {
         // Not inside this paint: a long first paint can leave a child window
         // unshown under Wayland.
-        warmUpDue = true;
+        warmUpScheduled = true;
         QTimer::singleShot(0, this, &GLVideoSurface::WarmUpWindow);
     }
     if (DrawPicture(size() * devicePixelRatio())) {

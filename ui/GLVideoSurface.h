@@ -119,7 +119,7 @@ private:
     VideoPaint paint;
     bool failed = false;
     bool glReady = false;
-    bool warmUpDue = false; // both programs draw once into the window in this context
+    bool warmUpScheduled = false; // the warm-up into the window is on its way, or done, in this context
     std::unique_ptr<QOpenGLShaderProgram> rgbProgram;
     std::unique_ptr<QOpenGLShaderProgram> nv12Program;
     QOpenGLBuffer vertexBuffer {QOpenGLBuffer::VertexBuffer};
